@@ -1,0 +1,126 @@
+// core.h - the per-draw building blocks shared by every sampler of the library.
+//
+// Internal: not installed, not part of the public interface.  Each formula
+// lives here once; the single draws and the array fills call these helpers, so
+// both give the same bits.
+#ifndef SAMPLING_CORE_H
+#define SAMPLING_CORE_H
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "sampling/sampling.h"
+
+#if defined(__FAST_MATH__)
+#error "sampling must be built without fast-math: it changes the bits of every draw"
+#endif
+
+namespace sampling::core {
+// Unnamed: every helper, the generator step among them, has internal linkage.
+namespace {
+
+// One xorshift step (shifts 13, 7, 17).  A zero state, the step's fixed
+// point, is first replaced by a nonzero constant; nonzero states never
+// become zero, so the replacement can only happen on the first step.
+inline uint64_t xorshift64(uint64_t *seed) {
+    uint64_t x = *seed;
+    x = x != 0 ? x : SAMPLING_ZERO_STATE_REPLACEMENT;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    *seed = x;
+    return x;
+}
+
+// The nearest double to a 64-bit word (ties to even), without the branch on
+// the top bit that a plain cast compiles to.  Both halves convert exactly and
+// the high half times 2^32 stays within 53 bits, so the single rounded
+// addition is the correctly rounded conversion.
+inline double word_to_double(uint64_t x) {
+    return static_cast<double>(static_cast<uint32_t>(x >> 32)) * 4294967296.0 +
+           static_cast<double>(static_cast<uint32_t>(x));
+}
+
+// A stepped state as a unit value in (0, 1].
+inline double unit_from_word(uint64_t x) { return word_to_double(x) * 0x1p-64; }
+
+inline double unit_uniform(uint64_t *seed) { return unit_from_word(xorshift64(seed)); }
+
+// Box-Muller, sine branch: u1 feeds the radius, u2 the angle.
+inline double normal_from_units(double u1, double u2) {
+    double r = std::sqrt(std::log(u1) * -2.0);
+    return std::sin(u2 * 6.283185307179586) * r;
+}
+
+inline double unit_normal(uint64_t *seed) {
+    double u1 = unit_uniform(seed);
+    double u2 = unit_uniform(seed);
+    return normal_from_units(u1, u2);
+}
+
+inline double scale_shift(double z, double sigma, double mean) { return (z * sigma) + mean; }
+
+// Location and scale of the normal whose central 90% interval is [low, high].
+inline double ci90_mean(double low, double high) { return (low + high) * 0.5; }
+inline double ci90_sigma(double low, double high) { return (high - low) / 3.2897072539029453; }
+
+// Marsaglia-Tsang constants for a shape alpha >= 1.
+struct gamma_shape {
+    double d;
+    double c;
+};
+
+inline gamma_shape gamma_setup(double alpha) {
+    double d = alpha - 0.3333333333333333;
+    return {d, 1.0 / std::sqrt(9.0 * d)};
+}
+
+// v = 1 + c x before cubing; a candidate with v <= 0 is thrown away before
+// its uniform is drawn.
+inline double gamma_v(const gamma_shape &g, double x) { return 1.0 + g.c * x; }
+
+// The squeeze, then the full test (its two logarithms only when the squeeze
+// fails).  v3 is the cubed v.
+inline bool gamma_accepts(const gamma_shape &g, double x, double v3, double u) {
+    if (u < 1.0 - (x * ((x * x) * x)) * 0.0331) return true;
+    return std::log(u) < (x * x) * 0.5 + g.d * ((1.0 - v3) + std::log(v3));
+}
+
+inline double cube(double v) { return (v * v) * v; }
+
+inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }
+
+// The boost for shapes below 1: gamma(1 + alpha) * u^(1/alpha).
+inline double gamma_boost(double g, double u, double alpha) { return std::pow(u, 1.0 / alpha) * g; }
+
+// One gamma draw for a shape >= 1: candidates until one is accepted.
+inline double gamma_rejection(const gamma_shape &g, uint64_t *seed) {
+    for (;;) {
+        double x = unit_normal(seed);
+        double v = gamma_v(g, x);
+        if (v <= 0.0) continue;
+        v = cube(v);
+        double u = unit_uniform(seed);
+        if (gamma_accepts(g, x, v, u)) return g.d * v;
+    }
+}
+
+// A gamma draw for any shape.  A shape that is NaN or not above 0 gives NaN
+// and draws nothing.  Below 1 the boost draws gamma(1 + alpha) first (that
+// shape is >= 1, so this is the one level the boost ever recurses), then its
+// uniform.
+inline double gamma_draw(double alpha, uint64_t *seed) {
+    if (gamma_shape_is_bad(alpha)) return std::numeric_limits<double>::quiet_NaN();
+    if (alpha >= 1.0) return gamma_rejection(gamma_setup(alpha), seed);
+    double g = gamma_rejection(gamma_setup(1.0 + alpha), seed);
+    double u = unit_uniform(seed);
+    return gamma_boost(g, u, alpha);
+}
+
+inline double ratio(double x, double y) { return x / (x + y); }
+
+}  // namespace
+}  // namespace sampling::core
+
+#endif
