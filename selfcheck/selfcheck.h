@@ -1,0 +1,45 @@
+// The self-test's routines, declared for its unit tests.
+#ifndef SELFCHECK_SELFCHECK_H
+#define SELFCHECK_SELFCHECK_H
+
+#include <cstdint>
+
+// One check: a filled sample array, its label, the expected moments and the
+// bound used for both the relative and the absolute deviation.  It owns
+// nothing; the caller releases the array and the label afterwards.
+struct array_expectations {
+    const double *array;
+    int n;
+    const char *name;
+    double expected_mean;
+    double expected_std;
+    double tolerance;
+};
+
+// Prints the mean verdict, the std verdict (each one line on a pass, three on
+// a failure) and an empty line.
+void test_array_expectations(array_expectations e);
+
+struct moments {
+    double mean;
+    double std;
+};
+
+moments uniform_moments(double start, double end);
+double uniform_tolerance(double start, double end);
+moments lognormal_moments(double logmean, double logsigma);
+moments to_moments(double low, double high);
+moments beta_moments(double a, double b);
+
+void test_unit_uniform(uint64_t *seed);
+void test_uniform(double start, double end, uint64_t *seed);
+void test_unit_normal(uint64_t *seed);
+void test_normal(double mean, double sigma, uint64_t *seed);
+void test_lognormal(double logmean, double logsigma, uint64_t *seed);
+void test_to(double low, double high, uint64_t *seed);
+void test_beta(double a, double b, uint64_t *seed);
+
+// The eleven groups, headings and checks, on one state.
+void run_plan(uint64_t *seed);
+
+#endif

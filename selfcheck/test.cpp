@@ -1,0 +1,277 @@
+// selfcheck - the statistical self-test of the sampling library.
+//
+// From the seed 1000 it runs a fixed plan of eleven groups.  Each check draws
+// one or ten million samples, computes their mean and population standard
+// deviation, compares them with the distribution's closed-form moments and
+// prints a verdict per moment.  The whole report is a fixed function of the
+// seed and of the order of draws, so two runs print the same bytes.
+//
+// A correct library still gets "NOT passed" lines: heavy-tailed lognormals
+// converge slowly, wide normals with means near 0 meet a harsh relative rule,
+// and the interval check's single-precision logarithms are too coarse for
+// close bounds.  Those lines are part of the report.
+//
+// The verdicts never change the exit status (0).  Only a run that could not
+// obtain its memory exits with 1, after saying so on standard error.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sampling/sampling.h"
+#include "selfcheck/selfcheck.h"
+
+namespace {
+
+constexpr int small_n = 1000000;
+constexpr int large_n = 10000000;
+constexpr int label_size = 500;
+constexpr double unit_uniform_std = 0.28867513459481287;  // sqrt(1/12)
+
+[[noreturn]] void out_of_memory(const char *what, size_t bytes) {
+    std::fprintf(stderr, "selfcheck: could not allocate %s (%zu bytes); the run is incomplete\n", what,
+                 bytes);
+    std::exit(1);
+}
+
+double *obtain_samples(int n) {
+    size_t bytes = static_cast<size_t>(n) * sizeof(double);
+    auto *array = static_cast<double *>(std::malloc(bytes));
+    if (array == nullptr) out_of_memory("a sample array", bytes);
+    return array;
+}
+
+char *obtain_label() {
+    auto *label = static_cast<char *>(std::malloc(label_size));
+    if (label == nullptr) out_of_memory("a label buffer", label_size);
+    return label;
+}
+
+// The report lines of one moment, as printed.
+struct moment_formats {
+    const char *passed;
+    const char *not_passed;
+    const char *figures;
+};
+
+constexpr moment_formats mean_formats = {
+    "[x] Mean test for %s PASSED\n",
+    "[-] Mean test for %s NOT passed.\n",
+    "Mean of %s: %f, vs expected mean: %f\n",
+};
+constexpr moment_formats std_formats = {
+    "[x] Std test for %s PASSED\n",
+    "[-] Std test for %s NOT passed.\n",
+    "Std of %s: %f, vs expected std: %f\n",
+};
+
+// Fails only when the deviation is beyond the tolerance both relative to the
+// observed value and absolutely; a NaN comparison is not "beyond".
+void judge(const moment_formats &f, const char *name, double observed, double expected, double tolerance) {
+    double delta = observed - expected;
+    if (std::fabs(delta) / std::fabs(observed) > tolerance && std::fabs(delta) > tolerance) {
+        std::printf(f.not_passed, name);
+        std::printf(f.figures, name, observed, expected);
+        std::printf("delta: %f, relative delta: %f\n", delta, delta / std::fabs(observed));
+    } else {
+        std::printf(f.passed, name);
+    }
+}
+
+// Sampler fills: element 0 first, one draw after another on the shared state.
+template <typename Draw>
+void fill(double *array, int n, Draw draw) {
+    for (int i = 0; i < n; ++i) array[i] = draw();
+}
+
+// The common course of a check with parameters: fill, label, judge, release
+// (the label first, then the array).
+template <typename Draw>
+void check_with_label(int n, Draw draw, const char *format, double p, double q, moments expected,
+                      double tolerance) {
+    double *array = obtain_samples(n);
+    fill(array, n, draw);
+    char *label = obtain_label();
+    std::snprintf(label, label_size, format, p, q);
+    test_array_expectations({array, n, label, expected.mean, expected.std, tolerance});
+    std::free(label);
+    std::free(array);
+}
+
+template <typename Draw>
+void check_unit(int n, Draw draw, const char *label, moments expected) {
+    double *array = obtain_samples(n);
+    fill(array, n, draw);
+    test_array_expectations({array, n, label, expected.mean, expected.std, 0.005});
+    std::free(array);
+}
+
+// One group of the plan that draws its parameters: 100 trials, each drawing
+// a first and then a second value, and a check when the condition holds.
+enum class condition { second_above_first, second_positive, both_positive };
+
+struct trial_group {
+    const char *heading;
+    double first_start, first_end;
+    double second_start, second_end;
+    condition when;
+    void (*check)(double, double, uint64_t *);
+};
+
+bool holds(condition when, double first, double second) {
+    switch (when) {
+        case condition::second_above_first:
+            return second > first;
+        case condition::second_positive:
+            return second > 0;
+        case condition::both_positive:
+            return first > 0 && second > 0;
+    }
+    return false;
+}
+
+void run_trials(const trial_group &g, uint64_t *seed) {
+    for (int trial = 0; trial < 100; ++trial) {
+        double first = sample_uniform(g.first_start, g.first_end, seed);
+        double second = sample_uniform(g.second_start, g.second_end, seed);
+        if (holds(g.when, first, second)) g.check(first, second, seed);
+    }
+}
+
+}  // namespace
+
+// ---- Expected moments ----------------------------------------------------------
+
+moments uniform_moments(double start, double end) {
+    double w = std::fabs(end - start);
+    return {(start + end) * 0.5, unit_uniform_std * w};
+}
+
+double uniform_tolerance(double start, double end) { return (std::fabs(end - start) * 5.0) / 1000.0; }
+
+moments lognormal_moments(double logmean, double logsigma) {
+    double v = logsigma * logsigma;
+    return {std::exp(logmean + v * 0.5), std::sqrt((std::exp(v) - 1.0) * std::exp((logmean + logmean) + v))};
+}
+
+// The check's own reading of a 90% interval: single-precision logarithms and
+// the divisor 3.2897072539029444 (the sampler uses double precision and
+// 3.2897072539029453); the difference is far below the tolerance except for
+// close bounds, where the check is too coarse.
+moments to_moments(double low, double high) {
+    double lo = static_cast<double>(std::log(static_cast<float>(low)));
+    double hi = static_cast<double>(std::log(static_cast<float>(high)));
+    double sigma = (hi - lo) / 3.2897072539029444;
+    double v = sigma * sigma;
+    double mu = (lo + hi) * 0.5;
+    return {std::exp(v * 0.5 + mu), std::sqrt((std::exp(v) - 1.0) * std::exp((mu + mu) + v))};
+}
+
+moments beta_moments(double a, double b) {
+    double s = a + b;
+    return {a / s, std::sqrt((a * b) / ((s * s) * (1.0 + s)))};
+}
+
+// ---- The judge -------------------------------------------------------------------
+
+void test_array_expectations(array_expectations e) {
+    double observed_mean = array_mean(e.array, e.n);
+    double observed_std = array_std(e.array, e.n);
+    judge(mean_formats, e.name, observed_mean, e.expected_mean, e.tolerance);
+    judge(std_formats, e.name, observed_std, e.expected_std, e.tolerance);
+    std::printf("\n");
+}
+
+// ---- The distribution checks ---------------------------------------------------
+
+void test_unit_uniform(uint64_t *seed) {
+    check_unit(small_n, [=] { return sample_unit_uniform(seed); }, "unit uniform", {0.5, unit_uniform_std});
+}
+
+void test_uniform(double start, double end, uint64_t *seed) {
+    check_with_label(small_n, [=] { return sample_uniform(start, end, seed); }, "[%f, %f] uniform", start, end,
+                     uniform_moments(start, end), uniform_tolerance(start, end));
+}
+
+void test_unit_normal(uint64_t *seed) {
+    check_unit(small_n, [=] { return sample_unit_normal(seed); }, "unit normal", {0.0, 1.0});
+}
+
+void test_normal(double mean, double sigma, uint64_t *seed) {
+    check_with_label(large_n, [=] { return sample_normal(mean, sigma, seed); }, "normal(%f, %f)", mean, sigma,
+                     {mean, sigma}, 0.005);
+}
+
+void test_lognormal(double logmean, double logsigma, uint64_t *seed) {
+    check_with_label(large_n, [=] { return sample_lognormal(logmean, logsigma, seed); }, "lognormal(%f, %f)",
+                     logmean, logsigma, lognormal_moments(logmean, logsigma), 0.005);
+}
+
+void test_to(double low, double high, uint64_t *seed) {
+    check_with_label(large_n, [=] { return sample_to(low, high, seed); }, "to(%f, %f)", low, high,
+                     to_moments(low, high), 0.005);
+}
+
+void test_beta(double a, double b, uint64_t *seed) {
+    check_with_label(large_n, [=] { return sample_beta(a, b, seed); }, "beta(%f, %f)", a, b,
+                     beta_moments(a, b), 0.005);
+}
+
+// ---- The plan --------------------------------------------------------------------
+
+namespace {
+
+const trial_group small_uniforms = {"Testing small uniforms", -10, 10, -10, 10, condition::second_above_first,
+                                    test_uniform};
+const trial_group wide_uniforms = {"Testing wide uniforms", -1000000, 1000000, -1000000, 1000000,
+                                   condition::second_above_first, test_uniform};
+const trial_group small_normals = {"Testing small normals", -10, 10, 0, 10, condition::second_positive,
+                                   test_normal};
+const trial_group larger_normals = {"Testing larger normals", -1000000, 1000000, 0, 1000000,
+                                    condition::second_positive, test_normal};
+const trial_group smaller_lognormals = {"Testing smaller lognormals", -1, 1, 0, 1, condition::second_positive,
+                                        test_lognormal};
+const trial_group larger_lognormals = {"Testing larger lognormals", -1, 5, 0, 5, condition::second_positive,
+                                       test_lognormal};
+const trial_group interval_lognormals = {"Testing lognormals \xE2\x80\x94 sample_to(low, high) syntax", 0, 1000000,
+                                         0, 1000000, condition::second_above_first, test_to};
+const trial_group betas = {"Testing beta distribution", 0, 1000, 0, 1000, condition::both_positive, test_beta};
+const trial_group larger_betas = {"Testing larger beta distributions", 0, 1000000, 0, 1000000,
+                                  condition::both_positive, test_beta};
+
+void heading(const char *text) { std::printf("%s\n", text); }
+
+void run_group(const trial_group &g, uint64_t *seed) {
+    heading(g.heading);
+    run_trials(g, seed);
+}
+
+}  // namespace
+
+void run_plan(uint64_t *seed) {
+    heading("Testing unit uniform");
+    test_unit_uniform(seed);
+    run_group(small_uniforms, seed);
+    run_group(wide_uniforms, seed);
+    heading("Testing unit normal");
+    test_unit_normal(seed);
+    run_group(small_normals, seed);
+    run_group(larger_normals, seed);
+    run_group(smaller_lognormals, seed);
+    run_group(larger_lognormals, seed);
+    run_group(interval_lognormals, seed);
+    test_to(10, 10000, seed);
+    run_group(betas, seed);
+    run_group(larger_betas, seed);
+}
+
+#ifndef SELFCHECK_NO_MAIN
+int main() {
+    auto *state = static_cast<uint64_t *>(std::malloc(sizeof(uint64_t)));
+    if (state == nullptr) out_of_memory("the generator state", sizeof(uint64_t));
+    *state = 1000;
+    run_plan(state);
+    std::free(state);
+    return 0;
+}
+#endif

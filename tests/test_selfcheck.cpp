@@ -1,0 +1,101 @@
+// The self-test's judge, its expected moments and the start of its plan.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sampling/sampling.h"
+#include "selfcheck/selfcheck.h"
+
+namespace {
+
+std::string report(const std::vector<double> &values, double expected_mean, double expected_std,
+                   double tolerance) {
+    testing::internal::CaptureStdout();
+    test_array_expectations(
+        {values.data(), static_cast<int>(values.size()), "t", expected_mean, expected_std, tolerance});
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+struct Verdict {
+    const char *name;
+    std::vector<double> values;
+    double expected_mean, expected_std;
+    const char *printed;
+};
+
+TEST(Judge, PrintsTheVerdicts) {
+    const std::vector<Verdict> table = {
+        {"absolute deviation within the bound", {0.004}, 0, 0,
+         "[x] Mean test for t PASSED\n[x] Std test for t PASSED\n\n"},
+        {"relative deviation within the bound", {100.4}, 100, 0,
+         "[x] Mean test for t PASSED\n[x] Std test for t PASSED\n\n"},
+        {"both beyond the bound", {101}, 100, 0,
+         "[-] Mean test for t NOT passed.\n"
+         "Mean of t: 101.000000, vs expected mean: 100.000000\n"
+         "delta: 1.000000, relative delta: 0.009901\n"
+         "[x] Std test for t PASSED\n\n"},
+        {"0/0 is a pass", {0}, 0, 0, "[x] Mean test for t PASSED\n[x] Std test for t PASSED\n\n"},
+        {"std judged after a failed mean, sign kept", {1, 3}, 5, 2,
+         "[-] Mean test for t NOT passed.\n"
+         "Mean of t: 2.000000, vs expected mean: 5.000000\n"
+         "delta: -3.000000, relative delta: -1.500000\n"
+         "[-] Std test for t NOT passed.\n"
+         "Std of t: 1.000000, vs expected std: 2.000000\n"
+         "delta: -1.000000, relative delta: -1.000000\n\n"},
+    };
+    for (const auto &v : table) EXPECT_EQ(report(v.values, v.expected_mean, v.expected_std, 0.005), v.printed) << v.name;
+}
+
+TEST(ExpectedMoments, PerCheck) {
+    moments u = uniform_moments(-10, 10);
+    EXPECT_EQ(u.mean, 0.0);
+    EXPECT_EQ(u.std, 0.28867513459481287 * 20);
+    EXPECT_EQ(uniform_tolerance(-10, 10), 0.1);
+    EXPECT_EQ(uniform_tolerance(-1000000, 1000000), 10000.0);  // wide intervals get a wide bound
+
+    moments ln = lognormal_moments(0, 1);
+    EXPECT_DOUBLE_EQ(ln.mean, std::exp(0.5));
+    EXPECT_DOUBLE_EQ(ln.std, std::sqrt((std::exp(1.0) - 1.0) * std::exp(1.0)));
+
+    // The interval check works on single-precision logarithms.
+    moments to = to_moments(10, 10000);
+    double lo = std::log(10.0f), hi = std::log(10000.0f);
+    double sigma = (hi - lo) / 3.2897072539029444, mu = (lo + hi) * 0.5;
+    EXPECT_EQ(to.mean, std::exp(sigma * sigma * 0.5 + mu));
+    EXPECT_NE(lo, std::log(10.0));
+    EXPECT_NEAR(to.mean, 2867.11, 0.01);  // geometric mean 316.2 times exp(sigma^2 / 2)
+
+    moments b = beta_moments(2, 3);
+    EXPECT_DOUBLE_EQ(b.mean, 0.4);
+    EXPECT_DOUBLE_EQ(b.std, 0.2);
+}
+
+TEST(Checks, IntervalCheckLabelAndSteps) {
+    uint64_t seed = 1000, expected = 1000;
+    for (int i = 0; i < 10000000; ++i) sample_unit_normal(&expected);
+    testing::internal::CaptureStdout();
+    test_to(10, 10000, &seed);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find('\n')), "[x] Mean test for to(10.000000, 10000.000000) PASSED");
+    EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
+    EXPECT_EQ(seed, expected);  // two steps a draw, nothing for the label or the moments
+}
+
+TEST(Plan, DrawOrderAfterTheFirstGroup) {
+    uint64_t seed = 1000;
+    testing::internal::CaptureStdout();
+    test_unit_uniform(&seed);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[x] Mean test for unit uniform PASSED\n[x] Std test for unit uniform PASSED\n\n");
+    EXPECT_EQ(seed, 1495382425452842782u);
+    EXPECT_EQ(sample_uniform(-10, 10, &seed), -3.935114276292034);
+    EXPECT_EQ(sample_uniform(-10, 10, &seed), 4.287410610579194);
+}
+
+}  // namespace
