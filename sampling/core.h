@@ -20,15 +20,23 @@ namespace sampling::core {
 // Unnamed: every helper, the generator step among them, has internal linkage.
 namespace {
 
-// One xorshift step (shifts 13, 7, 17).  A zero state, the step's fixed
-// point, is first replaced by a nonzero constant; nonzero states never
-// become zero, so the replacement can only happen on the first step.
-inline uint64_t xorshift64(uint64_t *seed) {
-    uint64_t x = *seed;
-    x = x != 0 ? x : SAMPLING_ZERO_STATE_REPLACEMENT;
+// The xorshift map (shifts 13, 7, 17) on one word.  It is linear over
+// GF(2), which is what lets the state jump ahead.
+constexpr uint64_t xorshift_word(uint64_t x) {
     x ^= x << 13;
     x ^= x >> 7;
     x ^= x << 17;
+    return x;
+}
+
+// A zero state is the map's fixed point; it is replaced by a nonzero
+// constant.  Nonzero states never become zero, so the replacement can only
+// happen before the first step.
+constexpr uint64_t nonzero_state(uint64_t x) { return x != 0 ? x : SAMPLING_ZERO_STATE_REPLACEMENT; }
+
+// One generator step: the new state, also returned.
+inline uint64_t xorshift64(uint64_t *seed) {
+    uint64_t x = xorshift_word(nonzero_state(*seed));
     *seed = x;
     return x;
 }
@@ -65,6 +73,27 @@ inline double scale_shift(double z, double sigma, double mean) { return (z * sig
 inline double ci90_mean(double low, double high) { return (low + high) * 0.5; }
 inline double ci90_sigma(double low, double high) { return (high - low) / 3.2897072539029453; }
 
+// The location-scale draws, one home each for the single draws and the fills.
+inline double uniform_draw(double start, double end, uint64_t *seed) {
+    return unit_uniform(seed) * (end - start) + start;
+}
+
+inline double normal_draw(double mean, double sigma, uint64_t *seed) {
+    return scale_shift(unit_normal(seed), sigma, mean);
+}
+
+inline double lognormal_draw(double logmean, double logsigma, uint64_t *seed) {
+    return std::exp(normal_draw(logmean, logsigma, seed));
+}
+
+inline double ci90_draw(double low, double high, uint64_t *seed) {
+    return normal_draw(ci90_mean(low, high), ci90_sigma(low, high), seed);
+}
+
+inline double to_draw(double low, double high, uint64_t *seed) {
+    return std::exp(ci90_draw(std::log(low), std::log(high), seed));
+}
+
 // Marsaglia-Tsang constants for a shape alpha >= 1.
 struct gamma_shape {
     double d;
@@ -80,14 +109,15 @@ inline gamma_shape gamma_setup(double alpha) {
 // its uniform is drawn.
 inline double gamma_v(const gamma_shape &g, double x) { return 1.0 + g.c * x; }
 
-// The squeeze, then the full test (its two logarithms only when the squeeze
-// fails).  v3 is the cubed v.
-inline bool gamma_accepts(const gamma_shape &g, double x, double v3, double u) {
+// The rest of a candidate whose v is above 0, once its uniform u is drawn:
+// cube v, then the squeeze and, only when the squeeze fails, the test with
+// its two logarithms.  On acceptance *value is the gamma draw.
+inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, double *value) {
+    double v3 = (v * v) * v;
+    *value = g.d * v3;
     if (u < 1.0 - (x * ((x * x) * x)) * 0.0331) return true;
     return std::log(u) < (x * x) * 0.5 + g.d * ((1.0 - v3) + std::log(v3));
 }
-
-inline double cube(double v) { return (v * v) * v; }
 
 inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }
 
@@ -100,9 +130,9 @@ inline double gamma_rejection(const gamma_shape &g, uint64_t *seed) {
         double x = unit_normal(seed);
         double v = gamma_v(g, x);
         if (v <= 0.0) continue;
-        v = cube(v);
         double u = unit_uniform(seed);
-        if (gamma_accepts(g, x, v, u)) return g.d * v;
+        double value;
+        if (gamma_accepts(g, x, v, u, &value)) return value;
     }
 }
 
@@ -119,6 +149,16 @@ inline double gamma_draw(double alpha, uint64_t *seed) {
 }
 
 inline double ratio(double x, double y) { return x / (x + y); }
+
+inline double beta_draw(double a, double b, uint64_t *seed) {
+    double x = gamma_draw(a, seed);
+    double y = gamma_draw(b, seed);
+    return ratio(x, y);
+}
+
+// The rule of succession's shapes, in the order its two gammas are drawn.
+inline double laplace_first_shape(double successes) { return successes + 1.0; }
+inline double laplace_second_shape(double failures) { return 1.0 + failures; }
 
 }  // namespace
 }  // namespace sampling::core

@@ -17,36 +17,24 @@ double sample_unit_uniform(uint64_t *seed) { return core::unit_uniform(seed); }
 
 double sample_unit_normal(uint64_t *seed) { return core::unit_normal(seed); }
 
-double sample_uniform(double start, double end, uint64_t *seed) {
-    return core::unit_uniform(seed) * (end - start) + start;
-}
+double sample_uniform(double start, double end, uint64_t *seed) { return core::uniform_draw(start, end, seed); }
 
-double sample_normal(double mean, double sigma, uint64_t *seed) {
-    return core::scale_shift(core::unit_normal(seed), sigma, mean);
-}
+double sample_normal(double mean, double sigma, uint64_t *seed) { return core::normal_draw(mean, sigma, seed); }
 
 double sample_lognormal(double logmean, double logsigma, uint64_t *seed) {
-    return std::exp(sample_normal(logmean, logsigma, seed));
+    return core::lognormal_draw(logmean, logsigma, seed);
 }
 
-double sample_normal_from_90_ci(double low, double high, uint64_t *seed) {
-    return sample_normal(core::ci90_mean(low, high), core::ci90_sigma(low, high), seed);
-}
+double sample_normal_from_90_ci(double low, double high, uint64_t *seed) { return core::ci90_draw(low, high, seed); }
 
-double sample_to(double low, double high, uint64_t *seed) {
-    return std::exp(sample_normal_from_90_ci(std::log(low), std::log(high), seed));
-}
+double sample_to(double low, double high, uint64_t *seed) { return core::to_draw(low, high, seed); }
 
 double sample_gamma(double alpha, uint64_t *seed) { return core::gamma_draw(alpha, seed); }
 
-double sample_beta(double a, double b, uint64_t *seed) {
-    double x = core::gamma_draw(a, seed);
-    double y = core::gamma_draw(b, seed);
-    return core::ratio(x, y);
-}
+double sample_beta(double a, double b, uint64_t *seed) { return core::beta_draw(a, b, seed); }
 
 double sample_laplace(double successes, double failures, uint64_t *seed) {
-    return sample_beta(successes + 1.0, 1.0 + failures, seed);
+    return core::beta_draw(core::laplace_first_shape(successes), core::laplace_second_shape(failures), seed);
 }
 
 double array_sum(const double *array, int n) {

@@ -110,6 +110,37 @@ double array_std(const double *array, int n);
  * Allocates nothing. */
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed);
 
+/* ---- Jump-ahead and parallel fills --------------------------------------- */
+
+/* Advances the state by `steps` generator steps in O(log steps) time, to
+ * exactly where `steps` unit uniforms would leave it (2^64 - 1 steps, the
+ * period, leave a nonzero state unchanged).  A zero state is replaced as by
+ * the step, unless steps is 0. */
+void sample_jump(uint64_t steps, uint64_t *seed);
+
+/* The fills: out[0..n-1] = n draws of one sampler, and the state left where
+ * n calls of that sampler would leave it.  Array and state are bit for bit
+ * those of the loop `for (i = 0; i < n; i++) out[i] = sample_X(..., seed);`
+ * for every thread count.  threads < 1 means the hardware's concurrency.
+ * n < 1 writes nothing and leaves the state unchanged.  Extra memory is
+ * bounded by threads times a fixed block (about 280 KB a thread for gamma,
+ * beta and laplace, nothing for the others), whatever n is.  Gamma-family
+ * fills run in parallel for shapes of 1 and above; below 1 (the boost), and
+ * for shapes near 1 on many threads, they draw on the calling thread. */
+void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed);
+void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed);
+void sample_fill_normal(double mean, double sigma, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, int threads,
+                           uint64_t *seed);
+void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads,
+                                   uint64_t *seed);
+void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_gamma(double alpha, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_beta(double a, double b, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_laplace(double successes, double failures, double *out, int n, int threads,
+                         uint64_t *seed);
+
 #ifdef __cplusplus
 }
 #endif
