@@ -9,21 +9,16 @@
 //
 // Gamma, beta and laplace take a varying number of steps.  With shapes of at
 // least 1, a candidate takes 3 steps (normal, then uniform), or 2 when its
-// v <= 0.  The threads evaluate aligned 3-step candidates ahead, for both
-// shapes of a ratio at once (they share the normal and the uniform); a walk
-// over the accept flags assigns candidates to draws, in order.  The walk runs
-// per block for each phase a block may start in (looking for the first shape
-// or the second), a short serial chain links the blocks, and the threads then
-// write their draws.  A candidate with v <= 0 ends the aligned stretch: the
-// next chunk starts afresh at its exact position.
+// v <= 0.  Helper threads evaluate aligned 3-step candidates ahead, for both
+// shapes of a ratio at once (they share the normal and the uniform), and the
+// calling thread walks the accept flags in order, assigning candidates to
+// draws.  A candidate with v <= 0 ends the aligned stretch: the next one
+// starts afresh at its exact position.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstddef>
-#include <optional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -56,7 +51,8 @@ constexpr jump_powers make_jump_powers() {
     jump_powers p{};
     for (int j = 0; j < 64; ++j) p.powers[0].column[j] = core::xorshift_word(uint64_t{1} << j);
     for (int k = 1; k < 64; ++k)
-        for (int j = 0; j < 64; ++j) p.powers[k].column[j] = apply(p.powers[k - 1], p.powers[k - 1].column[j]);
+        for (int j = 0; j < 64; ++j)
+            p.powers[k].column[j] = apply(p.powers[k - 1], p.powers[k - 1].column[j]);
     return p;
 }
 
@@ -105,115 +101,6 @@ void run_workers(int workers, Prepare &&prepare, Body &&body) {
     for (auto &t : pool) t.join();
 }
 
-// A crew of helper threads that works through phases with the calling
-// thread.  A phase is a number of blocks and a function to run on each.  The
-// caller publishes the phase, works on it too, and waits until every block
-// is done, not until every helper has turned up: a helper that wakes late
-// finds the blocks taken and waits for the next phase.
-//
-// The claim word packs the phase number, the phase's block count and the
-// next block to hand out, so a helper can only ever claim a block of the
-// phase that is current.
-class crew {
-   public:
-    template <typename Work>
-    void run_phase(int blocks, Work &work) {
-        work_ = &work;
-        call_ = [](void *w, int b) { (*static_cast<Work *>(w))(b); };
-        finished_.store(0, std::memory_order_relaxed);
-        blocks_ = blocks;
-        ++epoch_;
-        claim_.store(pack(epoch_, blocks, 0), std::memory_order_release);
-        published_.store(epoch_, std::memory_order_release);
-        published_.notify_all();
-        work_on(epoch_);
-        const auto spin_until = clock::now() + spin_time;
-        for (;;) {
-            int done = finished_.load(std::memory_order_acquire);
-            if (done == blocks) break;
-            if (clock::now() < spin_until)
-                pause_a_while();
-            else
-                finished_.wait(done, std::memory_order_acquire);
-        }
-    }
-
-    // Runs in each helper thread until stop().
-    void help() {
-        uint32_t seen = 0;
-        for (;;) {
-            uint32_t now = published_.load(std::memory_order_acquire);
-            const auto spin_until = clock::now() + spin_time;
-            while (now == seen && clock::now() < spin_until) {
-                pause_a_while();
-                now = published_.load(std::memory_order_acquire);
-            }
-            if (now == seen) {
-                published_.wait(seen, std::memory_order_acquire);
-                continue;
-            }
-            if (now == stop_epoch) return;
-            seen = now;
-            work_on(now);
-        }
-    }
-
-    void stop() {
-        published_.store(stop_epoch, std::memory_order_release);
-        published_.notify_all();
-    }
-
-   private:
-    static constexpr uint32_t stop_epoch = ~uint32_t{0};
-    static constexpr int block_bits = 22;
-    static constexpr uint64_t block_mask = (uint64_t{1} << block_bits) - 1;
-
-    static uint64_t pack(uint32_t epoch, int blocks, int next) {
-        return (static_cast<uint64_t>(epoch & 0xFFFFF) << (2 * block_bits)) |
-               (static_cast<uint64_t>(blocks) << block_bits) | static_cast<uint64_t>(next);
-    }
-
-    void work_on(uint32_t epoch) {
-        for (;;) {
-            uint64_t c = claim_.load(std::memory_order_acquire);
-            int next;
-            do {
-                if ((c >> (2 * block_bits)) != (epoch & 0xFFFFF)) return;
-                next = static_cast<int>(c & block_mask);
-                if (next >= static_cast<int>((c >> block_bits) & block_mask)) return;
-            } while (!claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel));
-            // The block is ours and unfinished, so the phase cannot end
-            // before we are done with it: its work function is still current.
-            call_(work_, next);
-            if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks_) finished_.notify_all();
-        }
-    }
-
-    // Phases follow each other within a few milliseconds, and waking a
-    // blocked thread can take about as long on virtual machines, so waiters
-    // spin for a while before they block.
-    using clock = std::chrono::steady_clock;
-    static constexpr auto spin_time = std::chrono::milliseconds(2);
-
-    static void pause_a_while() {
-        for (int i = 0; i < 32; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#else
-            std::this_thread::yield();
-#endif
-        }
-    }
-
-    std::atomic<uint64_t> claim_{0};
-    std::atomic<uint32_t> published_{0};
-    std::atomic<int> finished_{0};
-    uint32_t epoch_ = 0;
-    int blocks_ = 0;
-    void *work_ = nullptr;
-    void (*call_)(void *, int) = nullptr;
-};
-
 // ---- Fixed-step fills --------------------------------------------------------
 
 constexpr int fixed_block = 1 << 16;
@@ -229,13 +116,15 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
     }
     const uint64_t start = *seed;
     std::atomic<int> next{0};
-    run_workers(workers, [](int) {}, [&](int) {
-        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int lo = b * fixed_block, hi = std::min(n, lo + fixed_block);
-            uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
-            for (int i = lo; i < hi; ++i) out[i] = draw(&s);
-        }
-    });
+    run_workers(
+        workers, [](int) {},
+        [&](int) {
+            for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+                const int lo = b * fixed_block, hi = std::min(n, lo + fixed_block);
+                uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
+                for (int i = lo; i < hi; ++i) out[i] = draw(&s);
+            }
+        });
     *seed = jumped(start, Steps * static_cast<uint64_t>(n));
 }
 
@@ -249,10 +138,9 @@ struct walk_state {
 };
 
 struct walk_result {
-    int completed;     // draws finished in this stretch
-    int consumed;      // candidates used; at a thrown one, its index
-    bool thrown;       // stopped at a candidate with v <= 0
-    bool own_pending;  // end.pending was set inside this stretch
+    int completed;  // draws finished in this stretch
+    int consumed;   // candidates used; at a thrown one, its index
+    bool thrown;    // stopped at a candidate with v <= 0
     walk_state end;
 };
 
@@ -293,7 +181,7 @@ void evaluate(const gamma_plan &plan, uint64_t s, int count, candidate_block &bl
 // writes them to out when out is not null.
 walk_result walk(const gamma_plan &plan, const candidate_block &blk, int count, walk_state st, int limit,
                  double *out) {
-    walk_result r{0, count, false, false, st};
+    walk_result r{0, count, false, st};
     for (int j = 0; j < count; ++j) {
         const size_t i = static_cast<size_t>(j);
         const uint8_t f = blk.flags[i];
@@ -309,7 +197,6 @@ walk_result walk(const gamma_plan &plan, const candidate_block &blk, int count, 
             ++r.completed;
         } else if (k == 0) {
             r.end = {1, blk.value[0][i]};
-            r.own_pending = true;
             continue;
         } else {
             if (out) out[r.completed] = core::ratio(r.end.pending, blk.value[1][i]);
@@ -333,135 +220,187 @@ double thrown_rate(const core::gamma_shape &g) {
     return 0.5 * std::erfc(1.0 / (g.c * std::sqrt(2.0)));
 }
 
-constexpr int max_block = 4096;  // candidates per block
-constexpr int min_block = 512;
-constexpr int blocks_per_worker = 4;
+constexpr int max_block = 2048;  // candidates per block
+constexpr int min_block = 256;
+constexpr int slots_per_worker = 4;
 
-// The state of a fill between chunks, and the chunk being worked on.
-struct gamma_job {
-    const gamma_plan &plan;
-    double *out;
-    int n;
-    int workers;
-    double thrown_per_candidate;
-
-    uint64_t base = 0;  // the stream position of the chunk's first candidate
-    walk_state st{0, 0.0};
-    int done = 0;
-    bool finished = false;
-
-    int blocks = 0, block_len = 0;
-    std::vector<candidate_block> cand;
-    std::vector<walk_result> summary[2];  // per block, per starting phase
-    std::vector<walk_state> start;        // per block, once chained
-    std::vector<int> offset, limit;       // per block: where its draws go, how many at most
-    std::vector<walk_result> written;     // per block, from the write pass
-    int live_blocks = 0;                  // blocks whose draws count
-
-    gamma_job(const gamma_plan &p, double *o, int count, int w, double rate)
-        : plan(p), out(o), n(count), workers(w), thrown_per_candidate(rate) {
-        const size_t most = static_cast<size_t>(w) * blocks_per_worker;
-        cand.resize(most);
-        for (auto &c : cand) {
-            c.flags.resize(max_block);
-            for (int k = 0; k < p.shapes; ++k) c.value[k].resize(max_block);
-        }
-        for (auto &s : summary) s.resize(most);
-        start.resize(most);
-        offset.resize(most);
-        limit.resize(most);
-        written.resize(most);
-    }
-
-    // Sizes the next chunk to the draws still missing (with a margin), and
-    // to the stretch that candidates with v <= 0 are likely to leave intact.
-    void lay_out_chunk() {
-        const double remaining = static_cast<double>(n - done);
-        double wanted = remaining * plan.shapes * 1.1 + 64.0;
-        if (thrown_per_candidate > 0.0) wanted = std::min(wanted, 0.25 / thrown_per_candidate);
-        const int most = workers * blocks_per_worker;
-        block_len = static_cast<int>(std::clamp(std::ceil(wanted / most), double{min_block}, double{max_block}));
-        blocks = static_cast<int>(std::clamp(std::ceil(wanted / block_len), 1.0, static_cast<double>(most)));
-    }
-
-    // Serial: links the blocks' summaries in order.
-    void chain() {
-        walk_state s = st;
-        int at = done;
-        live_blocks = 0;
-        for (int b = 0; b < blocks; ++b) {
-            start[static_cast<size_t>(b)] = s;
-            offset[static_cast<size_t>(b)] = at;
-            limit[static_cast<size_t>(b)] = n - at;
-            live_blocks = b + 1;
-            const walk_result &r = summary[s.phase][static_cast<size_t>(b)];
-            if (r.completed >= n - at || r.thrown) break;
-            at += r.completed;
-            s = {r.end.phase, r.own_pending ? r.end.pending : s.pending};
+// Helpers evaluate blocks of aligned candidates ahead, into a window of
+// slots; the calling thread walks the blocks in order, writes the draws and
+// frees each slot for the block one window further on.  A thrown candidate
+// (v <= 0) breaks the alignment: the caller stops the claims, waits for the
+// blocks in flight, and starts a new stretch (an epoch) at the exact
+// position where the next candidate begins.
+class gamma_stream {
+   public:
+    gamma_stream(const gamma_plan &plan, int block_len, int slots)
+        : plan_(plan), block_len_(block_len), slots_(static_cast<size_t>(slots)) {
+        for (slot &s : slots_) {
+            s.cand.flags.resize(static_cast<size_t>(block_len));
+            for (int k = 0; k < plan.shapes; ++k) s.cand.value[k].resize(static_cast<size_t>(block_len));
         }
     }
 
-    // Serial: after the write pass, moves to the next chunk or finishes.
-    void advance(uint64_t *seed) {
-        const int last = live_blocks - 1;
-        const walk_result &r = written[static_cast<size_t>(last)];
-        const walk_state &s = start[static_cast<size_t>(last)];
-        done = offset[static_cast<size_t>(last)] + r.completed;
-        const uint64_t position = 3 * (static_cast<uint64_t>(last) * static_cast<uint64_t>(block_len) +
-                                       static_cast<uint64_t>(r.consumed));
-        walk_state end = {r.end.phase, r.own_pending ? r.end.pending : s.pending};
-        if (done == n) {
-            *seed = jumped(base, position);
-            finished = true;
-        } else if (r.thrown) {
-            // The thrown candidate used two steps; the next one starts there.
-            base = jumped(base, position + 2);
-            st = end;
-        } else {
-            base = jumped(base, 3 * static_cast<uint64_t>(blocks) * static_cast<uint64_t>(block_len));
-            st = end;
+    // A helper thread's life: evaluate what can be claimed until stopped.
+    void help() {
+        for (;;) {
+            const uint32_t seen = progress_.load(std::memory_order_acquire);
+            if (stopped_.load(std::memory_order_acquire)) return;
+            if (try_evaluate()) continue;
+            wait_for_progress(seen);
         }
-        if (!finished) lay_out_chunk();
     }
 
-    void evaluate_and_summarise(int b) {
-        const size_t i = static_cast<size_t>(b);
-        const uint64_t from = 3 * static_cast<uint64_t>(b) * static_cast<uint64_t>(block_len);
-        evaluate(plan, jumped(base, from), block_len, cand[i]);
-        for (int phase = 0; phase < plan.shapes; ++phase)
-            summary[phase][i] = walk(plan, cand[i], block_len, {phase, 0.0}, INT_MAX, nullptr);
+    // The calling thread: n draws into out from the stream at `start`; the
+    // result is the state after the last candidate used.
+    uint64_t consume(double *out, int n, uint64_t start) {
+        start_epoch(start);
+        walk_state st{0, 0.0};
+        int done = 0;
+        for (uint64_t k = 0;; ++k) {
+            slot &s = slots_[k % slots_.size()];
+            const uint64_t want = tag(epoch_, k);
+            for (auto spin_until = clock::now() + spin_time;
+                 s.ready.load(std::memory_order_acquire) != want;) {
+                if (try_evaluate()) continue;
+                if (clock::now() < spin_until)
+                    pause_a_while();
+                else
+                    s.ready.wait(s.ready.load(std::memory_order_acquire), std::memory_order_acquire);
+            }
+            const walk_result r = walk(plan_, s.cand, block_len_, st, n - done, out + done);
+            done += r.completed;
+            st = r.end;
+            const uint64_t position =
+                3 * (k * static_cast<uint64_t>(block_len_) + static_cast<uint64_t>(r.consumed));
+            if (done == n) {
+                stop();
+                return jumped(base_, position);
+            }
+            if (r.thrown) {
+                // The thrown candidate used two steps; the next one starts there.
+                drain();
+                start_epoch(jumped(base_, position + 2));
+                k = ~uint64_t{0};  // the loop's ++k makes it 0
+                continue;
+            }
+            consumed_.store(k + 1, std::memory_order_release);
+            bump_progress();
+        }
     }
 
-    void write(int b) {
-        const size_t i = static_cast<size_t>(b);
-        written[i] = walk(plan, cand[i], block_len, start[i], limit[i], out + offset[i]);
+   private:
+    struct slot {
+        candidate_block cand;
+        std::atomic<uint64_t> ready{0};  // tag of the block it holds
+    };
+
+    // The claim word: a paused bit, the epoch, and the next block to claim.
+    static constexpr uint64_t paused_bit = uint64_t{1} << 63;
+    static constexpr int index_bits = 40;
+    static constexpr uint64_t index_mask = (uint64_t{1} << index_bits) - 1;
+
+    static uint64_t tag(uint64_t epoch, uint64_t k) { return ((epoch << index_bits) | k) + 1; }
+
+    using clock = std::chrono::steady_clock;
+    // Blocks follow each other within a fraction of a millisecond, and
+    // waking a blocked thread can take longer than that on virtual machines,
+    // so waiters spin for a while before they block.
+    static constexpr auto spin_time = std::chrono::milliseconds(2);
+
+    static void pause_a_while() {
+        for (int i = 0; i < 32; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
     }
+
+    void start_epoch(uint64_t base) {
+        base_ = base;
+        ++epoch_;
+        consumed_.store(0, std::memory_order_relaxed);
+        claim_.store(epoch_ << index_bits, std::memory_order_seq_cst);
+        bump_progress();
+    }
+
+    // Claims the next block if its slot is free, and evaluates it.
+    bool try_evaluate() {
+        in_flight_.fetch_add(1, std::memory_order_seq_cst);
+        uint64_t c = claim_.load(std::memory_order_seq_cst);
+        for (;;) {
+            const uint64_t k = c & index_mask;
+            if ((c & paused_bit) || k >= consumed_.load(std::memory_order_acquire) + slots_.size()) {
+                in_flight_.fetch_sub(1, std::memory_order_release);
+                return false;
+            }
+            if (claim_.compare_exchange_weak(c, c + 1, std::memory_order_seq_cst)) break;
+        }
+        // Until this block is marked ready and in_flight_ drops, the caller
+        // cannot start another epoch: base_ and the slot are ours to use.
+        const uint64_t k = c & index_mask;
+        slot &s = slots_[k % slots_.size()];
+        evaluate(plan_, jumped(base_, 3 * k * static_cast<uint64_t>(block_len_)), block_len_, s.cand);
+        s.ready.store(tag(c >> index_bits, k), std::memory_order_release);
+        s.ready.notify_all();
+        in_flight_.fetch_sub(1, std::memory_order_release);
+        return true;
+    }
+
+    // Stops new claims and waits for the blocks in flight.
+    void drain() {
+        claim_.fetch_or(paused_bit, std::memory_order_seq_cst);
+        while (in_flight_.load(std::memory_order_seq_cst) != 0) pause_a_while();
+    }
+
+    void stop() {
+        drain();
+        stopped_.store(true, std::memory_order_release);
+        bump_progress();
+    }
+
+    void bump_progress() {
+        progress_.fetch_add(1, std::memory_order_release);
+        progress_.notify_all();
+    }
+
+    void wait_for_progress(uint32_t seen) {
+        for (auto spin_until = clock::now() + spin_time; clock::now() < spin_until;) {
+            if (progress_.load(std::memory_order_acquire) != seen) return;
+            pause_a_while();
+        }
+        progress_.wait(seen, std::memory_order_acquire);
+    }
+
+    const gamma_plan &plan_;
+    const int block_len_;
+    std::vector<slot> slots_;
+    uint64_t base_ = 0;   // the state at the epoch's first candidate
+    uint64_t epoch_ = 0;  // written by the caller only
+    std::atomic<uint64_t> claim_{paused_bit};
+    std::atomic<uint64_t> consumed_{0};  // blocks walked in this epoch
+    std::atomic<int> in_flight_{0};
+    std::atomic<uint32_t> progress_{0};
+    std::atomic<bool> stopped_{false};
 };
 
 void fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers, double rate,
                          uint64_t *seed) {
-    gamma_job job(plan, out, n, workers, rate);
-    job.base = *seed;
-
-    // Several blocks per participant, handed out in turn: threads that run
-    // slower (or wake late) simply take fewer blocks.
-    crew helpers;
-    auto prepare = [&](int count) {
-        job.workers = count;
-        job.lay_out_chunk();
-    };
-    auto evaluate_block = [&job](int b) { job.evaluate_and_summarise(b); };
-    auto write_block = [&job](int b) { job.write(b); };
-    run_workers(workers, prepare, [&](int index) {
-        if (index != 0) return helpers.help();
-        while (!job.finished) {
-            helpers.run_phase(job.blocks, evaluate_block);
-            job.chain();
-            helpers.run_phase(job.live_blocks, write_block);
-            job.advance(seed);
-        }
-        helpers.stop();
-    });
+    // A window of a few blocks per thread, sized to the draws wanted (with a
+    // margin) and to the stretch that thrown candidates are likely to leave.
+    const int slots = slots_per_worker * workers;
+    double wanted = static_cast<double>(n) * plan.shapes * 1.1 + 64.0;
+    if (rate > 0.0) wanted = std::min(wanted, 0.25 / rate);
+    const int block_len =
+        static_cast<int>(std::clamp(std::ceil(wanted / slots), double{min_block}, double{max_block}));
+    gamma_stream stream(plan, block_len, slots);
+    run_workers(
+        workers, [](int) {},
+        [&](int index) {
+            if (index != 0) return stream.help();
+            *seed = stream.consume(out, n, *seed);
+        });
 }
 
 // Parallel when every shape is >= 1 and the stretches between thrown
@@ -477,7 +416,9 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
         // Each chunk should fit in a stretch free of thrown candidates.
         // A chunk should fit in a stretch free of thrown candidates, and
         // still give every participant a block worth a barrier.
-        if (rate > 0.0) workers = std::min(workers, static_cast<int>(std::min(0.25 / rate / (min_block * blocks_per_worker), 1024.0)));
+        if (rate > 0.0)
+            workers = std::min(
+                workers, static_cast<int>(std::min(0.25 / rate / (min_block * slots_per_worker), 1024.0)));
     }
     if (!shapes_allow || workers < 2) {
         for (int i = 0; i < n; ++i) out[i] = draw(seed);

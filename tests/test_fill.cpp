@@ -79,13 +79,17 @@ std::vector<Sampler> samplers() {
     // never do; below 1 the boost draws one more step.
     for (double alpha : {1.0, 1.5, 3.0, 10.0, 10.5, 0.5, 1e6}) {
         t.push_back({"gamma " + std::to_string(alpha), [=](uint64_t *s) { return sample_gamma(alpha, s); },
-                     [=](double *o, int n, int th, uint64_t *s) { sample_fill_gamma(alpha, o, n, th, s); }, gamma});
+                     [=](double *o, int n, int th, uint64_t *s) { sample_fill_gamma(alpha, o, n, th, s); },
+                     gamma});
     }
-    for (auto [a, b] : std::vector<std::pair<double, double>>{{2, 3}, {1.5, 40}, {12, 800}, {0.5, 30}, {5e5, 3}}) {
+    for (auto [a, b] :
+         std::vector<std::pair<double, double>>{{2, 3}, {1.5, 40}, {12, 800}, {0.5, 30}, {5e5, 3}}) {
         const std::string row = std::to_string(a) + ", " + std::to_string(b);
         t.push_back({"beta " + row, [=](uint64_t *s) { return sample_beta(a, b, s); },
-                     [=](double *o, int n, int th, uint64_t *s) { sample_fill_beta(a, b, o, n, th, s); }, gamma});
-        t.push_back({"laplace " + row, [=](uint64_t *s) { return sample_laplace(a, b, s); },
+                     [=](double *o, int n, int th, uint64_t *s) { sample_fill_beta(a, b, o, n, th, s); },
+                     gamma});
+        t.push_back({"laplace " + row,
+                     [=](uint64_t *s) { return sample_laplace(a, b, s); },
                      [=](double *o, int n, int th, uint64_t *s) { sample_fill_laplace(a, b, o, n, th, s); },
                      {0, 1, 4097, 300000}});
     }
