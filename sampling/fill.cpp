@@ -82,9 +82,9 @@ int resolve_threads(int threads) {
 // so the work can be shared by that count, and fewer threads only take longer.
 template <typename Prepare, typename Body>
 void run_workers(int workers, Prepare &&prepare, Body &&body) {
-    std::atomic<bool> go{false};
+    std::atomic<int> go{0};
     auto run = [&](int index) {
-        go.wait(false, std::memory_order_acquire);
+        go.wait(0, std::memory_order_acquire);
         body(index);
     };
     std::vector<std::thread> pool;
@@ -95,7 +95,7 @@ void run_workers(int workers, Prepare &&prepare, Body &&body) {
         // Out of threads or memory: go on with those that started.
     }
     prepare(static_cast<int>(pool.size()) + 1);
-    go.store(true, std::memory_order_release);
+    go.store(1, std::memory_order_release);
     go.notify_all();
     run(0);
     for (auto &t : pool) t.join();
@@ -259,13 +259,14 @@ class gamma_stream {
         for (uint64_t k = 0;; ++k) {
             slot &s = slots_[k % slots_.size()];
             const uint64_t want = tag(epoch_, k);
-            for (auto spin_until = clock::now() + spin_time;
-                 s.ready.load(std::memory_order_acquire) != want;) {
+            for (auto spin_until = clock::now() + spin_time;;) {
+                const uint32_t seen = evaluated_.load(std::memory_order_acquire);
+                if (s.ready.load(std::memory_order_acquire) == want) break;
                 if (try_evaluate()) continue;
                 if (clock::now() < spin_until)
                     pause_a_while();
                 else
-                    s.ready.wait(s.ready.load(std::memory_order_acquire), std::memory_order_acquire);
+                    evaluated_.wait(seen, std::memory_order_acquire);
             }
             const walk_result r = walk(plan_, s.cand, block_len_, st, n - done, out + done);
             done += r.completed;
@@ -343,8 +344,9 @@ class gamma_stream {
         slot &s = slots_[k % slots_.size()];
         evaluate(plan_, jumped(base_, 3 * k * static_cast<uint64_t>(block_len_)), block_len_, s.cand);
         s.ready.store(tag(c >> index_bits, k), std::memory_order_release);
-        s.ready.notify_all();
         in_flight_.fetch_sub(1, std::memory_order_release);
+        evaluated_.fetch_add(1, std::memory_order_release);
+        evaluated_.notify_all();
         return true;
     }
 
@@ -381,7 +383,9 @@ class gamma_stream {
     std::atomic<uint64_t> claim_{paused_bit};
     std::atomic<uint64_t> consumed_{0};  // blocks walked in this epoch
     std::atomic<int> in_flight_{0};
-    std::atomic<uint32_t> progress_{0};
+    // Only 32-bit atomics are waited on: they map straight onto futexes.
+    std::atomic<uint32_t> progress_{0};   // bumped when a slot frees or an epoch starts
+    std::atomic<uint32_t> evaluated_{0};  // bumped when a block is ready
     std::atomic<bool> stopped_{false};
 };
 
