@@ -17,15 +17,21 @@ double sample_unit_uniform(uint64_t *seed) { return core::unit_uniform(seed); }
 
 double sample_unit_normal(uint64_t *seed) { return core::unit_normal(seed); }
 
-double sample_uniform(double start, double end, uint64_t *seed) { return core::uniform_draw(start, end, seed); }
+double sample_uniform(double start, double end, uint64_t *seed) {
+    return core::uniform_draw(start, end, seed);
+}
 
-double sample_normal(double mean, double sigma, uint64_t *seed) { return core::normal_draw(mean, sigma, seed); }
+double sample_normal(double mean, double sigma, uint64_t *seed) {
+    return core::normal_draw(mean, sigma, seed);
+}
 
 double sample_lognormal(double logmean, double logsigma, uint64_t *seed) {
     return core::lognormal_draw(logmean, logsigma, seed);
 }
 
-double sample_normal_from_90_ci(double low, double high, uint64_t *seed) { return core::ci90_draw(low, high, seed); }
+double sample_normal_from_90_ci(double low, double high, uint64_t *seed) {
+    return core::ci90_draw(low, high, seed);
+}
 
 double sample_to(double low, double high, uint64_t *seed) { return core::to_draw(low, high, seed); }
 
@@ -55,12 +61,13 @@ void array_cumsum(const double *src, double *dst, int n) {
 
 double array_mean(const double *array, int n) { return array_sum(array, n) / static_cast<double>(n); }
 
-double array_std(const double *array, int n) {
-    double m = array_mean(array, n);
+double array_std_about(const double *array, int n, double mean) {
     double q = 0.0;
-    for (int i = 0; i < n; ++i) q = q + (array[i] - m) * (array[i] - m);
+    for (int i = 0; i < n; ++i) q = q + (array[i] - mean) * (array[i] - mean);
     return std::sqrt(q / static_cast<double>(n));
 }
+
+double array_std(const double *array, int n) { return array_std_about(array, n, array_mean(array, n)); }
 
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed) {
     if (n < 1) return not_a_number;

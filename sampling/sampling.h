@@ -100,6 +100,11 @@ double array_mean(const double *array, int n);
  * n = 0: NaN; n < 0: -0.0. */
 double array_std(const double *array, int n);
 
+/* Population standard deviation around a given mean, in one pass:
+ * sqrt(sum of (array[i] - mean)^2 / n).  array_std(a, n) is
+ * array_std_about(a, n, array_mean(a, n)).  n = 0: NaN; n < 0: -0.0. */
+double array_std_about(const double *array, int n, double mean);
+
 /* ---- Mixture --------------------------------------------------------------- */
 
 /* Draws one unit uniform p, picks the first i whose cumulative normalised
@@ -131,15 +136,12 @@ void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed);
 void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed);
 void sample_fill_normal(double mean, double sigma, double *out, int n, int threads, uint64_t *seed);
-void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, int threads,
-                           uint64_t *seed);
-void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads,
-                                   uint64_t *seed);
+void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_gamma(double alpha, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_beta(double a, double b, double *out, int n, int threads, uint64_t *seed);
-void sample_fill_laplace(double successes, double failures, double *out, int n, int threads,
-                         uint64_t *seed);
+void sample_fill_laplace(double successes, double failures, double *out, int n, int threads, uint64_t *seed);
 
 #ifdef __cplusplus
 }

@@ -39,7 +39,11 @@ void test_lognormal(double logmean, double logsigma, uint64_t *seed);
 void test_to(double low, double high, uint64_t *seed);
 void test_beta(double a, double b, uint64_t *seed);
 
-// The eleven groups, headings and checks, on one state.
-void run_plan(uint64_t *seed);
+// The eleven groups, headings and checks, on one state, drawing with
+// `threads` threads (0: every core).  The report is the same for any count.
+void run_plan(uint64_t *seed, int threads);
+
+// Makes freed sample arrays stay in the heap for the next check (glibc).
+void keep_freed_memory();
 
 #endif

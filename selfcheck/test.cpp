@@ -18,6 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "sampling/sampling.h"
 #include "selfcheck/selfcheck.h"
 
@@ -78,32 +82,35 @@ void judge(const moment_formats &f, const char *name, double observed, double ex
     }
 }
 
-// Sampler fills: element 0 first, one draw after another on the shared state.
-template <typename Draw>
-void fill(double *array, int n, Draw draw) {
-    for (int i = 0; i < n; ++i) array[i] = draw();
-}
-
-// The common course of a check with parameters: fill, label, judge, release
-// (the label first, then the array).
-template <typename Draw>
-void check_with_label(int n, Draw draw, const char *format, double p, double q, moments expected,
-                      double tolerance) {
+// One check: fill, label, judge, release (the label first, then the array).
+// fill(array, n) draws elements 0 to n - 1 in index order on the shared
+// state, on several threads with the same result as one draw after another.
+// A check without a format has a fixed label.
+template <typename Fill>
+void run_check(int n, Fill fill, const char *label_or_format, double p, double q, moments expected,
+               double tolerance, bool formatted) {
     double *array = obtain_samples(n);
-    fill(array, n, draw);
-    char *label = obtain_label();
-    std::snprintf(label, label_size, format, p, q);
-    test_array_expectations({array, n, label, expected.mean, expected.std, tolerance});
+    fill(array, n);
+    char *label = nullptr;
+    if (formatted) {
+        label = obtain_label();
+        std::snprintf(label, label_size, label_or_format, p, q);
+    }
+    test_array_expectations(
+        {array, n, formatted ? label : label_or_format, expected.mean, expected.std, tolerance});
     std::free(label);
     std::free(array);
 }
 
-template <typename Draw>
-void check_unit(int n, Draw draw, const char *label, moments expected) {
-    double *array = obtain_samples(n);
-    fill(array, n, draw);
-    test_array_expectations({array, n, label, expected.mean, expected.std, 0.005});
-    std::free(array);
+template <typename Fill>
+void check_with_label(int n, Fill fill, const char *format, double p, double q, moments expected,
+                      double tolerance) {
+    run_check(n, fill, format, p, q, expected, tolerance, true);
+}
+
+template <typename Fill>
+void check_unit(int n, Fill fill, const char *label, moments expected) {
+    run_check(n, fill, label, 0.0, 0.0, expected, 0.005, false);
 }
 
 // One group of the plan that draws its parameters: 100 trials, each drawing
@@ -115,7 +122,7 @@ struct trial_group {
     double first_start, first_end;
     double second_start, second_end;
     condition when;
-    void (*check)(double, double, uint64_t *);
+    void (*check)(double, double, uint64_t *, int threads);
 };
 
 bool holds(condition when, double first, double second) {
@@ -130,11 +137,11 @@ bool holds(condition when, double first, double second) {
     return false;
 }
 
-void run_trials(const trial_group &g, uint64_t *seed) {
+void run_trials(const trial_group &g, uint64_t *seed, int threads) {
     for (int trial = 0; trial < 100; ++trial) {
         double first = sample_uniform(g.first_start, g.first_end, seed);
         double second = sample_uniform(g.second_start, g.second_end, seed);
-        if (holds(g.when, first, second)) g.check(first, second, seed);
+        if (holds(g.when, first, second)) g.check(first, second, seed, threads);
     }
 }
 
@@ -174,103 +181,143 @@ moments beta_moments(double a, double b) {
 
 // ---- The judge -------------------------------------------------------------------
 
+// array_std(array, n) is array_std_about(array, n, array_mean(array, n)):
+// taking the std around the mean already computed saves a pass over the
+// array and gives the same bits.
 void test_array_expectations(array_expectations e) {
     double observed_mean = array_mean(e.array, e.n);
-    double observed_std = array_std(e.array, e.n);
+    double observed_std = array_std_about(e.array, e.n, observed_mean);
     judge(mean_formats, e.name, observed_mean, e.expected_mean, e.tolerance);
     judge(std_formats, e.name, observed_std, e.expected_std, e.tolerance);
     std::printf("\n");
 }
 
 // ---- The distribution checks ---------------------------------------------------
+// Each check draws with `threads` threads (0: every core); the array, the
+// state and so the report are the same for every thread count.
 
-void test_unit_uniform(uint64_t *seed) {
-    check_unit(small_n, [=] { return sample_unit_uniform(seed); }, "unit uniform", {0.5, unit_uniform_std});
+void check_unit_uniform(uint64_t *seed, int threads) {
+    check_unit(small_n, [=](double *a, int n) { sample_fill_unit_uniform(a, n, threads, seed); },
+               "unit uniform", {0.5, unit_uniform_std});
 }
 
-void test_uniform(double start, double end, uint64_t *seed) {
-    check_with_label(small_n, [=] { return sample_uniform(start, end, seed); }, "[%f, %f] uniform", start, end,
-                     uniform_moments(start, end), uniform_tolerance(start, end));
+void check_uniform(double start, double end, uint64_t *seed, int threads) {
+    check_with_label(
+        small_n, [=](double *a, int n) { sample_fill_uniform(start, end, a, n, threads, seed); },
+        "[%f, %f] uniform", start, end, uniform_moments(start, end), uniform_tolerance(start, end));
 }
 
-void test_unit_normal(uint64_t *seed) {
-    check_unit(small_n, [=] { return sample_unit_normal(seed); }, "unit normal", {0.0, 1.0});
+void check_unit_normal(uint64_t *seed, int threads) {
+    check_unit(small_n, [=](double *a, int n) { sample_fill_unit_normal(a, n, threads, seed); },
+               "unit normal", {0.0, 1.0});
 }
 
-void test_normal(double mean, double sigma, uint64_t *seed) {
-    check_with_label(large_n, [=] { return sample_normal(mean, sigma, seed); }, "normal(%f, %f)", mean, sigma,
-                     {mean, sigma}, 0.005);
+void check_normal(double mean, double sigma, uint64_t *seed, int threads) {
+    check_with_label(
+        large_n, [=](double *a, int n) { sample_fill_normal(mean, sigma, a, n, threads, seed); },
+        "normal(%f, %f)", mean, sigma, {mean, sigma}, 0.005);
 }
 
+void check_lognormal(double logmean, double logsigma, uint64_t *seed, int threads) {
+    check_with_label(
+        large_n, [=](double *a, int n) { sample_fill_lognormal(logmean, logsigma, a, n, threads, seed); },
+        "lognormal(%f, %f)", logmean, logsigma, lognormal_moments(logmean, logsigma), 0.005);
+}
+
+void check_to(double low, double high, uint64_t *seed, int threads) {
+    check_with_label(
+        large_n, [=](double *a, int n) { sample_fill_to(low, high, a, n, threads, seed); }, "to(%f, %f)", low,
+        high, to_moments(low, high), 0.005);
+}
+
+void check_beta(double a, double b, uint64_t *seed, int threads) {
+    check_with_label(
+        large_n, [=](double *x, int n) { sample_fill_beta(a, b, x, n, threads, seed); }, "beta(%f, %f)", a, b,
+        beta_moments(a, b), 0.005);
+}
+
+void test_unit_uniform(uint64_t *seed) { check_unit_uniform(seed, 0); }
+void test_uniform(double start, double end, uint64_t *seed) { check_uniform(start, end, seed, 0); }
+void test_unit_normal(uint64_t *seed) { check_unit_normal(seed, 0); }
+void test_normal(double mean, double sigma, uint64_t *seed) { check_normal(mean, sigma, seed, 0); }
 void test_lognormal(double logmean, double logsigma, uint64_t *seed) {
-    check_with_label(large_n, [=] { return sample_lognormal(logmean, logsigma, seed); }, "lognormal(%f, %f)",
-                     logmean, logsigma, lognormal_moments(logmean, logsigma), 0.005);
+    check_lognormal(logmean, logsigma, seed, 0);
 }
-
-void test_to(double low, double high, uint64_t *seed) {
-    check_with_label(large_n, [=] { return sample_to(low, high, seed); }, "to(%f, %f)", low, high,
-                     to_moments(low, high), 0.005);
-}
-
-void test_beta(double a, double b, uint64_t *seed) {
-    check_with_label(large_n, [=] { return sample_beta(a, b, seed); }, "beta(%f, %f)", a, b,
-                     beta_moments(a, b), 0.005);
-}
+void test_to(double low, double high, uint64_t *seed) { check_to(low, high, seed, 0); }
+void test_beta(double a, double b, uint64_t *seed) { check_beta(a, b, seed, 0); }
 
 // ---- The plan --------------------------------------------------------------------
 
 namespace {
 
-const trial_group small_uniforms = {"Testing small uniforms", -10, 10, -10, 10, condition::second_above_first,
-                                    test_uniform};
-const trial_group wide_uniforms = {"Testing wide uniforms", -1000000, 1000000, -1000000, 1000000,
-                                   condition::second_above_first, test_uniform};
-const trial_group small_normals = {"Testing small normals", -10, 10, 0, 10, condition::second_positive,
-                                   test_normal};
-const trial_group larger_normals = {"Testing larger normals", -1000000, 1000000, 0, 1000000,
-                                    condition::second_positive, test_normal};
-const trial_group smaller_lognormals = {"Testing smaller lognormals", -1, 1, 0, 1, condition::second_positive,
-                                        test_lognormal};
-const trial_group larger_lognormals = {"Testing larger lognormals", -1, 5, 0, 5, condition::second_positive,
-                                       test_lognormal};
-const trial_group interval_lognormals = {"Testing lognormals \xE2\x80\x94 sample_to(low, high) syntax", 0, 1000000,
-                                         0, 1000000, condition::second_above_first, test_to};
-const trial_group betas = {"Testing beta distribution", 0, 1000, 0, 1000, condition::both_positive, test_beta};
-const trial_group larger_betas = {"Testing larger beta distributions", 0, 1000000, 0, 1000000,
-                                  condition::both_positive, test_beta};
+const trial_group small_uniforms = {"Testing small uniforms",      -10,          10, -10, 10,
+                                    condition::second_above_first, check_uniform};
+const trial_group wide_uniforms = {"Testing wide uniforms",       -1000000,     1000000, -1000000, 1000000,
+                                   condition::second_above_first, check_uniform};
+const trial_group small_normals = {"Testing small normals",    -10,         10, 0, 10,
+                                   condition::second_positive, check_normal};
+const trial_group larger_normals = {"Testing larger normals",   -1000000,    1000000, 0, 1000000,
+                                    condition::second_positive, check_normal};
+const trial_group smaller_lognormals = {
+    "Testing smaller lognormals", -1, 1, 0, 1, condition::second_positive, check_lognormal};
+const trial_group larger_lognormals = {
+    "Testing larger lognormals", -1, 5, 0, 5, condition::second_positive, check_lognormal};
+const trial_group interval_lognormals = {"Testing lognormals \xE2\x80\x94 sample_to(low, high) syntax",
+                                         0,
+                                         1000000,
+                                         0,
+                                         1000000,
+                                         condition::second_above_first,
+                                         check_to};
+const trial_group betas = {"Testing beta distribution", 0,         1000, 0, 1000,
+                           condition::both_positive,    check_beta};
+const trial_group larger_betas = {
+    "Testing larger beta distributions", 0, 1000000, 0, 1000000, condition::both_positive, check_beta};
 
 void heading(const char *text) { std::printf("%s\n", text); }
 
-void run_group(const trial_group &g, uint64_t *seed) {
+void run_group(const trial_group &g, uint64_t *seed, int threads) {
     heading(g.heading);
-    run_trials(g, seed);
+    run_trials(g, seed, threads);
 }
 
 }  // namespace
 
-void run_plan(uint64_t *seed) {
+void run_plan(uint64_t *seed, int threads) {
     heading("Testing unit uniform");
-    test_unit_uniform(seed);
-    run_group(small_uniforms, seed);
-    run_group(wide_uniforms, seed);
+    check_unit_uniform(seed, threads);
+    run_group(small_uniforms, seed, threads);
+    run_group(wide_uniforms, seed, threads);
     heading("Testing unit normal");
-    test_unit_normal(seed);
-    run_group(small_normals, seed);
-    run_group(larger_normals, seed);
-    run_group(smaller_lognormals, seed);
-    run_group(larger_lognormals, seed);
-    run_group(interval_lognormals, seed);
-    test_to(10, 10000, seed);
-    run_group(betas, seed);
-    run_group(larger_betas, seed);
+    check_unit_normal(seed, threads);
+    run_group(small_normals, seed, threads);
+    run_group(larger_normals, seed, threads);
+    run_group(smaller_lognormals, seed, threads);
+    run_group(larger_lognormals, seed, threads);
+    run_group(interval_lognormals, seed, threads);
+    check_to(10, 10000, seed, threads);
+    run_group(betas, seed, threads);
+    run_group(larger_betas, seed, threads);
+}
+
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+    // Serve the sample arrays from the heap and keep freed memory there, so
+    // that each check reuses the pages of the one before instead of mapping
+    // and faulting in a fresh 80 MB block.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+#endif
 }
 
 #ifndef SELFCHECK_NO_MAIN
 int main() {
+    keep_freed_memory();
     auto *state = static_cast<uint64_t *>(std::malloc(sizeof(uint64_t)));
     if (state == nullptr) out_of_memory("the generator state", sizeof(uint64_t));
     *state = 1000;
-    run_plan(state);
+    run_plan(state, 0);
     std::free(state);
     return 0;
 }

@@ -37,6 +37,19 @@ TEST(Arrays, EmptyAndNegativeCounts) {
     }
 }
 
+// The std around a known mean must be array_std bit for bit: the self-test
+// relies on it to skip a pass.
+TEST(Arrays, StdAboutTheMean) {
+    std::vector<double> a(100003);
+    uint64_t seed = 7;
+    for (double &x : a) x = sample_lognormal(0, 3, &seed);  // heavy tail: rounding matters
+    const int n = static_cast<int>(a.size());
+    EXPECT_EQ(stream::bits(array_std_about(a.data(), n, array_mean(a.data(), n))),
+              stream::bits(array_std(a.data(), n)));
+    EXPECT_TRUE(std::isnan(array_std_about(a.data(), 0, 1.0)));
+    EXPECT_EQ(stream::bits(array_std_about(a.data(), -2, 1.0)), stream::bits(-0.0));
+}
+
 TEST(Arrays, Cumsum) {
     const std::vector<double> src = {1, 2, 3};
     std::vector<double> dst(3, NAN);

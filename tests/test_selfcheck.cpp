@@ -29,17 +29,29 @@ struct Verdict {
 
 TEST(Judge, PrintsTheVerdicts) {
     const std::vector<Verdict> table = {
-        {"absolute deviation within the bound", {0.004}, 0, 0,
+        {"absolute deviation within the bound",
+         {0.004},
+         0,
+         0,
          "[x] Mean test for t PASSED\n[x] Std test for t PASSED\n\n"},
-        {"relative deviation within the bound", {100.4}, 100, 0,
+        {"relative deviation within the bound",
+         {100.4},
+         100,
+         0,
          "[x] Mean test for t PASSED\n[x] Std test for t PASSED\n\n"},
-        {"both beyond the bound", {101}, 100, 0,
+        {"both beyond the bound",
+         {101},
+         100,
+         0,
          "[-] Mean test for t NOT passed.\n"
          "Mean of t: 101.000000, vs expected mean: 100.000000\n"
          "delta: 1.000000, relative delta: 0.009901\n"
          "[x] Std test for t PASSED\n\n"},
         {"0/0 is a pass", {0}, 0, 0, "[x] Mean test for t PASSED\n[x] Std test for t PASSED\n\n"},
-        {"std judged after a failed mean, sign kept", {1, 3}, 5, 2,
+        {"std judged after a failed mean, sign kept",
+         {1, 3},
+         5,
+         2,
          "[-] Mean test for t NOT passed.\n"
          "Mean of t: 2.000000, vs expected mean: 5.000000\n"
          "delta: -3.000000, relative delta: -1.500000\n"
@@ -47,7 +59,8 @@ TEST(Judge, PrintsTheVerdicts) {
          "Std of t: 1.000000, vs expected std: 2.000000\n"
          "delta: -1.000000, relative delta: -1.000000\n\n"},
     };
-    for (const auto &v : table) EXPECT_EQ(report(v.values, v.expected_mean, v.expected_std, 0.005), v.printed) << v.name;
+    for (const auto &v : table)
+        EXPECT_EQ(report(v.values, v.expected_mean, v.expected_std, 0.005), v.printed) << v.name;
 }
 
 TEST(ExpectedMoments, PerCheck) {
