@@ -9,16 +9,16 @@
 namespace {
 
 // Parameters pass through volatile locals so the compiler cannot fold them.
-#define SINGLE_DRAW(name, expr)                              \
-    void name(benchmark::State &state) {                    \
-        uint64_t seed = 1000;                                \
-        volatile double p = 2.5, q = 7.5;                    \
-        for (auto _ : state) {                               \
-            const double a = p, b = q;                       \
-            (void)a, (void)b;                                \
-            benchmark::DoNotOptimize(expr);                  \
-        }                                                    \
-    }                                                        \
+#define SINGLE_DRAW(name, expr)             \
+    void name(benchmark::State &state) {    \
+        uint64_t seed = 1000;               \
+        volatile double p = 2.5, q = 7.5;   \
+        for (auto _ : state) {              \
+            const double a = p, b = q;      \
+            (void)a, (void)b;               \
+            benchmark::DoNotOptimize(expr); \
+        }                                   \
+    }                                       \
     BENCHMARK(name)
 
 SINGLE_DRAW(unit_uniform, sample_unit_uniform(&seed));
@@ -53,17 +53,17 @@ void thread_counts(benchmark::internal::Benchmark *b) {
     b->Arg(hw);
 }
 
-#define FILL(name, call)                                                   \
-    void name(benchmark::State &state) {                                  \
-        std::vector<double> out(fill_n);                                   \
-        uint64_t seed = 1000;                                              \
-        const int threads = static_cast<int>(state.range(0));             \
-        for (auto _ : state) {                                             \
-            call;                                                          \
-            benchmark::ClobberMemory();                                    \
-        }                                                                  \
-        state.SetItemsProcessed(state.iterations() * fill_n);              \
-    }                                                                      \
+#define FILL(name, call)                                      \
+    void name(benchmark::State &state) {                      \
+        std::vector<double> out(fill_n);                      \
+        uint64_t seed = 1000;                                 \
+        const int threads = static_cast<int>(state.range(0)); \
+        for (auto _ : state) {                                \
+            call;                                             \
+            benchmark::ClobberMemory();                       \
+        }                                                     \
+        state.SetItemsProcessed(state.iterations() * fill_n); \
+    }                                                         \
     BENCHMARK(name)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 FILL(fill_unit_uniform, sample_fill_unit_uniform(out.data(), fill_n, threads, &seed));

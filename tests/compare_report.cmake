@@ -1,4 +1,4 @@
-# Runs PROGRAM, keeps its standard output in ACTUAL and compares it with EXPECTED.
+# Runs PROGRAM, keeps its standard output in ACTUAL and compares it with EXPECTED, byte for byte.
 execute_process(COMMAND ${PROGRAM} OUTPUT_FILE ${ACTUAL} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} exited with ${rc}")

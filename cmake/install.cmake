@@ -1,0 +1,38 @@
+# Installs the header, the library, the self-test and a CMake package
+# (find_package(sampling CONFIG) -> sampling::sampling) plus sampling.pc.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(SAMPLING_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/sampling)
+
+install(TARGETS sampling EXPORT samplingTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/sampling/sampling.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sampling)
+if(TARGET selfcheck)
+  install(TARGETS selfcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT samplingTargets NAMESPACE sampling:: DESTINATION ${SAMPLING_CMAKE_DIR})
+# The build tree is usable as a package too (sampling_DIR=<build>).
+export(EXPORT samplingTargets NAMESPACE sampling:: FILE ${PROJECT_BINARY_DIR}/samplingTargets.cmake)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/samplingConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/samplingConfig.cmake INSTALL_DESTINATION ${SAMPLING_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/samplingConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/samplingConfig.cmake ${PROJECT_BINARY_DIR}/samplingConfigVersion.cmake
+  DESTINATION ${SAMPLING_CMAKE_DIR})
+
+# The library is C++ inside: a C program linking it needs the C++ runtime,
+# threads and the math library.
+if(BUILD_SHARED_LIBS)
+  set(SAMPLING_PC_LIBS "")
+else()
+  set(SAMPLING_PC_LIBS "-lstdc++ -lm -pthread")
+endif()
+# From <prefix>/<libdir>/pkgconfig back up to <prefix>.
+file(RELATIVE_PATH SAMPLING_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/sampling.pc.in ${PROJECT_BINARY_DIR}/sampling.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/sampling.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

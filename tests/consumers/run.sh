@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the build to a scratch prefix and builds three consumers against
+# it: a CMake package user, a C program through pkg-config, and a project
+# that adds the source tree as a subdirectory.  Each must print the state
+# after one step from 1000.
+set -euo pipefail
+source_dir=$1 build_dir=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+expected="1082124401135 1"
+rm -rf "$work" && mkdir -p "$work"
+
+check() {  # name, program
+  local got
+  got=$("$2")
+  if [ "$got" != "$expected" ]; then
+    echo "$1: printed '$got', expected '$expected'" >&2
+    exit 1
+  fi
+  echo "$1: ok"
+}
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+
+cmake -S "$here/package" -B "$work/package" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/package" >/dev/null
+check "find_package(sampling)" "$work/package/consumer"
+
+libdir=$(find "$work/prefix" -name sampling.pc -printf '%h\n' | head -n 1)
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "$here/c/consumer.c" -o "$work/c_consumer" \
+  $(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs sampling)
+check "pkg-config (C)" "$work/c_consumer"
+
+cmake -S "$here/subdir" -B "$work/subdir" -DSAMPLING_SOURCE="$source_dir" >/dev/null
+cmake --build "$work/subdir" >/dev/null
+check "add_subdirectory" "$work/subdir/consumer"
