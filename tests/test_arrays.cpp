@@ -26,7 +26,7 @@ TEST(Arrays, SumMeanStd) {
 }
 
 TEST(Arrays, EmptyAndNegativeCounts) {
-    const double unread[1] = {NAN};  // never read: any read would show as NaN
+    const double unread[1] = {std::nan("")};  // never read: any read would show as NaN
     EXPECT_EQ(stream::bits(array_sum(unread, 0)), stream::bits(0.0));
     EXPECT_TRUE(std::isnan(array_mean(unread, 0)));
     EXPECT_TRUE(std::isnan(array_std(unread, 0)));
@@ -52,7 +52,7 @@ TEST(Arrays, StdAboutTheMean) {
 
 TEST(Arrays, Cumsum) {
     const std::vector<double> src = {1, 2, 3};
-    std::vector<double> dst(3, NAN);
+    std::vector<double> dst(3, std::nan(""));
     array_cumsum(src.data(), dst.data(), 3);
     EXPECT_EQ(dst, (std::vector<double>{1, 3, 6}));
 

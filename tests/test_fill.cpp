@@ -15,7 +15,7 @@ namespace {
 
 TEST(Jump, EqualsSingleSteps) {
     for (uint64_t start : {uint64_t{1000}, uint64_t{1}, ~uint64_t{0}}) {
-        for (uint64_t k : {0, 1, 2, 3, 63, 64, 65, 1000, 12345}) {
+        for (uint64_t k : {0u, 1u, 2u, 3u, 63u, 64u, 65u, 1000u, 12345u}) {
             uint64_t s = start;
             sample_jump(k, &s);
             EXPECT_EQ(s, stream::advanced(start, k)) << start << " + " << k;
@@ -82,8 +82,9 @@ std::vector<Sampler> samplers() {
                      [=](double *o, int n, int th, uint64_t *s) { sample_fill_gamma(alpha, o, n, th, s); },
                      gamma});
     }
-    for (auto [a, b] :
+    for (auto shapes :
          std::vector<std::pair<double, double>>{{2, 3}, {1.5, 40}, {12, 800}, {0.5, 30}, {5e5, 3}}) {
+        const double a = shapes.first, b = shapes.second;
         const std::string row = std::to_string(a) + ", " + std::to_string(b);
         t.push_back({"beta " + row, [=](uint64_t *s) { return sample_beta(a, b, s); },
                      [=](double *o, int n, int th, uint64_t *s) { sample_fill_beta(a, b, o, n, th, s); },

@@ -42,7 +42,7 @@ TEST(Mixture, ChoosesByStrictCumulativeWeight) {
         {"p = 1.0 falls back to the zero-weight last", {1, 0}, 1.0, 1},
         {"rounding above 1.0 before the last entry", {0.1, 0.4, 0.1, 0}, 1.0, 2},
         {"all zero weights pick the last", {0, 0}, 0.3, 1},
-        {"NaN weight picks the last", {1, NAN, 1}, 0.1, 2},
+        {"NaN weight picks the last", {1, std::nan(""), 1}, 0.1, 2},
         {"{1, -1} gives +inf first", {1, -1}, 0.9, 0},
         {"{-1, 1} gives -inf first", {-1, 1}, 0.1, 1},
     };

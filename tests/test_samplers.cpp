@@ -122,7 +122,8 @@ struct Relation {
 TEST(Samplers, ExactRelations) {
     volatile double two = 2.0;  // keep pow a real call, as in the sampler
     std::vector<Relation> table;
-    for (auto [p, q] : std::vector<std::pair<double, double>>{{0, 1}, {-0.7, 0.3}, {3, 2.5}, {10, 10000}}) {
+    for (auto params : std::vector<std::pair<double, double>>{{0, 1}, {-0.7, 0.3}, {3, 2.5}, {10, 10000}}) {
+        const double p = params.first, q = params.second;
         std::ostringstream label;
         label << "(" << p << ", " << q << ")";
         const std::string row = label.str();
@@ -173,7 +174,7 @@ TEST(Samplers, LocationScaleEdges) {
 }
 
 TEST(Samplers, BadShapesGiveNaNAndDrawNothing) {
-    const double inf = INFINITY, nan = NAN;
+    const double inf = HUGE_VAL, nan = std::nan("");
     for (double alpha : {nan, 0.0, -0.0, -1.0, -1e300, -inf}) {
         uint64_t s = 1000;
         EXPECT_TRUE(std::isnan(sample_gamma(alpha, &s))) << alpha;
@@ -181,7 +182,7 @@ TEST(Samplers, BadShapesGiveNaNAndDrawNothing) {
     }
     // A bad shape in a ratio draws nothing itself; the good one still draws.
     uint64_t s = 1000, t = 1000;
-    EXPECT_TRUE(std::isnan(sample_beta(NAN, 2.0, &s)));
+    EXPECT_TRUE(std::isnan(sample_beta(std::nan(""), 2.0, &s)));
     sample_gamma(2.0, &t);
     EXPECT_EQ(s, t);
     s = 1000;

@@ -76,7 +76,7 @@ TEST(ExpectedMoments, PerCheck) {
 
     // The interval check works on single-precision logarithms.
     moments to = to_moments(10, 10000);
-    double lo = std::log(10.0f), hi = std::log(10000.0f);
+    double lo = static_cast<double>(std::log(10.0f)), hi = static_cast<double>(std::log(10000.0f));
     double sigma = (hi - lo) / 3.2897072539029444, mu = (lo + hi) * 0.5;
     EXPECT_EQ(to.mean, std::exp(sigma * sigma * 0.5 + mu));
     EXPECT_NE(lo, std::log(10.0));

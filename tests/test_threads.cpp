@@ -14,8 +14,8 @@ double one_of_each(uint64_t *s) {
     static const sampler_fn mix[] = {sample_unit_normal, sample_unit_uniform};
     static const double w[] = {1, 2};
     return sample_uniform(-1, 1, s) + sample_normal(0, 1, s) + sample_lognormal(0, 1, s) +
-           sample_normal_from_90_ci(1, 2, s) + sample_to(1, 2, s) + sample_gamma(0.7, s) + sample_beta(2, 3, s) +
-           sample_laplace(1, 2, s) + sample_mixture(mix, w, 2, s);
+           sample_normal_from_90_ci(1, 2, s) + sample_to(1, 2, s) + sample_gamma(0.7, s) +
+           sample_beta(2, 3, s) + sample_laplace(1, 2, s) + sample_mixture(mix, w, 2, s);
 }
 
 std::vector<double> draws(uint64_t seed, int n) {
@@ -34,7 +34,8 @@ TEST(Threads, ConcurrentStatesDrawAsAlone) {
     for (int t = 0; t < threads; ++t) alone.push_back(draws(1000 + static_cast<uint64_t>(t), n));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] { together[static_cast<size_t>(t)] = draws(1000 + static_cast<uint64_t>(t), n); });
+        pool.emplace_back(
+            [&, t] { together[static_cast<size_t>(t)] = draws(1000 + static_cast<uint64_t>(t), n); });
     for (auto &th : pool) th.join();
     EXPECT_EQ(alone, together);
 }
