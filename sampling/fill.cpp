@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -177,8 +179,8 @@ void evaluate(const gamma_plan &plan, uint64_t s, int count, candidate_block &bl
     }
 }
 
-// Walks candidates [0, count) from `st`, finishing at most `limit` draws, and
-// writes them to out when out is not null.
+// Walks candidates [0, count) from `st`, finishing at most `limit` draws,
+// which it writes to out.
 walk_result walk(const gamma_plan &plan, const candidate_block &blk, int count, walk_state st, int limit,
                  double *out) {
     walk_result r{0, count, false, st};
@@ -193,13 +195,13 @@ walk_result walk(const gamma_plan &plan, const candidate_block &blk, int count, 
         }
         if (!(f & accepted_bit(k))) continue;
         if (plan.shapes == 1) {
-            if (out) out[r.completed] = blk.value[0][i];
+            out[r.completed] = blk.value[0][i];
             ++r.completed;
         } else if (k == 0) {
             r.end = {1, blk.value[0][i]};
             continue;
         } else {
-            if (out) out[r.completed] = core::ratio(r.end.pending, blk.value[1][i]);
+            out[r.completed] = core::ratio(r.end.pending, blk.value[1][i]);
             ++r.completed;
             r.end.phase = 0;
         }
@@ -389,7 +391,8 @@ class gamma_stream {
     std::atomic<bool> stopped_{false};
 };
 
-void fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers, double rate,
+// Returns false, having drawn nothing, when the window cannot be allocated.
+bool fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers, double rate,
                          uint64_t *seed) {
     // A window of a few blocks per thread, sized to the draws wanted (with a
     // margin) and to the stretch that thrown candidates are likely to leave.
@@ -398,17 +401,24 @@ void fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers
     if (rate > 0.0) wanted = std::min(wanted, 0.25 / rate);
     const int block_len =
         static_cast<int>(std::clamp(std::ceil(wanted / slots), double{min_block}, double{max_block}));
-    gamma_stream stream(plan, block_len, slots);
+    std::optional<gamma_stream> stream;
+    try {
+        stream.emplace(plan, block_len, slots);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     run_workers(
         workers, [](int) {},
         [&](int index) {
-            if (index != 0) return stream.help();
-            *seed = stream.consume(out, n, *seed);
+            if (index != 0) return stream->help();
+            *seed = stream->consume(out, n, *seed);
         });
+    return true;
 }
 
 // Parallel when every shape is >= 1 and the stretches between thrown
-// candidates are long enough to share out; otherwise one draw after another.
+// candidates are long enough to share out; otherwise (and when the window
+// cannot be allocated) one draw after another on the calling thread.
 template <typename Draw>
 void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, int n, int threads,
                        uint64_t *seed, Draw draw) {
@@ -424,11 +434,8 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
             workers = std::min(
                 workers, static_cast<int>(std::min(0.25 / rate / (min_block * slots_per_worker), 1024.0)));
     }
-    if (!shapes_allow || workers < 2) {
-        for (int i = 0; i < n; ++i) out[i] = draw(seed);
-        return;
-    }
-    fill_gamma_parallel(plan, out, n, workers, rate, seed);
+    if (shapes_allow && workers >= 2 && fill_gamma_parallel(plan, out, n, workers, rate, seed)) return;
+    for (int i = 0; i < n; ++i) out[i] = draw(seed);
 }
 
 void fill_ratio(double a, double b, double *out, int n, int threads, uint64_t *seed) {
