@@ -224,7 +224,7 @@ double thrown_rate(const core::gamma_shape &g) {
 
 constexpr int max_block = 2048;  // candidates per block
 constexpr int min_block = 256;
-constexpr int slots_per_worker = 4;
+constexpr int slots_per_worker = 16;  // look-ahead that rides out a late helper
 
 // Helpers evaluate blocks of aligned candidates ahead, into a window of
 // slots; the calling thread walks the blocks in order, writes the draws and

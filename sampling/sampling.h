@@ -128,7 +128,7 @@ void sample_jump(uint64_t steps, uint64_t *seed);
  * those of the loop `for (i = 0; i < n; i++) out[i] = sample_X(..., seed);`
  * for every thread count.  threads < 1 means the hardware's concurrency.
  * n < 1 writes nothing and leaves the state unchanged.  Extra memory is
- * bounded by threads times a fixed block (about 140 KB a thread for gamma,
+ * bounded by threads times a fixed window (about 560 KB a thread for gamma,
  * beta and laplace, nothing for the others), whatever n is.  Gamma-family
  * fills run in parallel for shapes of 1 and above; below 1 (the boost), and
  * for shapes near 1 on many threads, they draw on the calling thread. */
