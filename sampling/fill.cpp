@@ -111,7 +111,10 @@ template <uint64_t Steps, typename Draw>
 void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
     if (n < 1) return;
     const int blocks = (n - 1) / fixed_block + 1;
-    const int workers = std::min(resolve_threads(threads), blocks);
+    // Starting a thread costs about as much as a few thousand cheap draws:
+    // give each thread enough work to be worth it.
+    constexpr int least_per_thread = Steps == 1 ? 1 << 19 : 1 << 16;
+    const int workers = std::min({resolve_threads(threads), blocks, (n - 1) / least_per_thread + 1});
     if (workers == 1) {
         for (int i = 0; i < n; ++i) out[i] = draw(seed);
         return;
