@@ -78,28 +78,19 @@ int resolve_threads(int threads) {
     return threads;
 }
 
-// Runs body(index) on up to `workers` threads, the caller being participant
-// 0.  Threads that cannot be started are simply missing: prepare(count) runs
-// on the caller with the final number of participants before any body does,
-// so the work can be shared by that count, and fewer threads only take longer.
-template <typename Prepare, typename Body>
-void run_workers(int workers, Prepare &&prepare, Body &&body) {
-    std::atomic<int> go{0};
-    auto run = [&](int index) {
-        go.wait(0, std::memory_order_acquire);
-        body(index);
-    };
+// Runs body(index) on up to `workers` threads, the caller being index 0.
+// Threads that cannot be started are simply missing: the bodies share their
+// work through counters, so fewer threads only take longer.
+template <typename Body>
+void run_workers(int workers, Body &&body) {
     std::vector<std::thread> pool;
     try {
         pool.reserve(static_cast<size_t>(workers));
-        for (int w = 1; w < workers; ++w) pool.emplace_back(run, w);
+        for (int w = 1; w < workers; ++w) pool.emplace_back(body, w);
     } catch (...) {
         // Out of threads or memory: go on with those that started.
     }
-    prepare(static_cast<int>(pool.size()) + 1);
-    go.store(1, std::memory_order_release);
-    go.notify_all();
-    run(0);
+    body(0);
     for (auto &t : pool) t.join();
 }
 
@@ -121,15 +112,13 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
     }
     const uint64_t start = *seed;
     std::atomic<int> next{0};
-    run_workers(
-        workers, [](int) {},
-        [&](int) {
-            for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-                const int lo = b * fixed_block, hi = std::min(n, lo + fixed_block);
-                uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
-                for (int i = lo; i < hi; ++i) out[i] = draw(&s);
-            }
-        });
+    run_workers(workers, [&](int) {
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            const int lo = b * fixed_block, hi = std::min(n, lo + fixed_block);
+            uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
+            for (int i = lo; i < hi; ++i) out[i] = draw(&s);
+        }
+    });
     *seed = jumped(start, Steps * static_cast<uint64_t>(n));
 }
 
@@ -410,12 +399,10 @@ bool fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers
     } catch (const std::bad_alloc &) {
         return false;
     }
-    run_workers(
-        workers, [](int) {},
-        [&](int index) {
-            if (index != 0) return stream->help();
-            *seed = stream->consume(out, n, *seed);
-        });
+    run_workers(workers, [&](int index) {
+        if (index != 0) return stream->help();
+        *seed = stream->consume(out, n, *seed);
+    });
     return true;
 }
 
