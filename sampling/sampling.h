@@ -126,7 +126,8 @@ void sample_jump(uint64_t steps, uint64_t *seed);
 /* The fills: out[0..n-1] = n draws of one sampler, and the state left where
  * n calls of that sampler would leave it.  Array and state are bit for bit
  * those of the loop `for (i = 0; i < n; i++) out[i] = sample_X(..., seed);`
- * for every thread count.  threads < 1 means the hardware's concurrency.
+ * for every thread count.  threads < 1 means every CPU this process may use
+ * (sampling_available_cpus).
  * n < 1 writes nothing and leaves the state unchanged.  Extra memory is
  * bounded by threads times a fixed window (about 560 KB a thread for gamma,
  * beta and laplace, nothing for the others), whatever n is.  Gamma-family
@@ -142,6 +143,105 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
 void sample_fill_gamma(double alpha, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_beta(double a, double b, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_laplace(double successes, double failures, double *out, int n, int threads, uint64_t *seed);
+
+/* ---- Threads --------------------------------------------------------------- */
+
+/* The CPUs this process may use: the CPUs of its affinity mask, limited by
+ * a cgroup CPU quota where one is set (quota / period, rounded up), or the
+ * online CPUs when the mask cannot be read.  At least 1, at most 1024.
+ * threads < 1 in a fill or a model run means this many. */
+int sampling_available_cpus(void);
+
+/* ---- Status codes ----------------------------------------------------------- */
+/* Returned by the model runs and the histogram; nothing is called or written
+ * when one of the errors is returned. */
+
+#define SAMPLING_OK 0
+#define SAMPLING_ERROR_NULL 1   /* a pointer that must not be null is null */
+#define SAMPLING_ERROR_COUNT 2  /* a count is negative, or k or bins below 1 */
+#define SAMPLING_ERROR_RANGE 3  /* simulations past the last stream of a seed */
+#define SAMPLING_ERROR_BOUNDS 4 /* histogram bounds not finite with low < high */
+
+/* ---- Model runs: one stream per simulation ---------------------------------- */
+/* Simulation `index` of a run draws from its own stream: the state
+ * sample_model_state(seed, index), which owns the next 2^32 steps.  Its
+ * numbers therefore depend on (seed, index) alone, not on the thread that
+ * runs it, the order, the thread count or how the index range is split
+ * between calls, processes or machines; and any simulation can be replayed
+ * alone.  These streams are not the draws of one state used for one
+ * simulation after another: a run of n simulations is NOT the loop
+ * `for (i = 0; i < n; i++) out[i] = model(ctx, &seed);`.
+ *
+ * The model is called exactly once per simulation, from several threads at
+ * once: it must draw only from the state it is given, treat the context as
+ * read-only (or guard what it changes), and not throw. */
+
+#define SAMPLING_MODEL_STREAM_BITS 32
+/* Steps each simulation's stream owns: 2^32. */
+#define SAMPLING_MODEL_STREAM_STEPS (UINT64_C(1) << SAMPLING_MODEL_STREAM_BITS)
+/* Streams of one seed: simulation indexes run over [0, 2^32). */
+#define SAMPLING_MODEL_STREAMS (UINT64_C(1) << (64 - SAMPLING_MODEL_STREAM_BITS))
+
+/* A model: draws one simulation from the state it is given, returns its
+ * outcome. */
+typedef double (*model_fn)(void *context, uint64_t *seed);
+
+/* A model with k outcomes: draws one simulation and writes row[0..k-1]. */
+typedef void (*model_rows_fn)(void *context, uint64_t *seed, double *row);
+
+/* The state simulation `index` starts from: seed advanced by index * 2^32
+ * steps, exactly sample_jump(index << 32, &seed) (so a zero seed stays 0 for
+ * index 0, and is replaced before jumping otherwise). */
+uint64_t sample_model_state(uint64_t seed, uint64_t index);
+
+/* Runs simulations first .. first + n - 1 on `threads` threads (< 1: every
+ * CPU, sampling_available_cpus): out[j] = model(context, &s) with
+ * s = sample_model_state(seed, first + j).  The same bits for every thread
+ * count, and one call equals its range run in pieces and concatenated.
+ * Returns SAMPLING_OK; n = 0 is a successful no-op.  Errors, with nothing
+ * called or written: SAMPLING_ERROR_COUNT for n < 0, SAMPLING_ERROR_NULL for
+ * a null model or out with n >= 1, SAMPLING_ERROR_RANGE when
+ * first + n > SAMPLING_MODEL_STREAMS (first itself past it included). */
+int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n, int threads);
+
+/* The same with k outcomes a simulation: out holds n rows of k, row j at
+ * out + j * k, written by model(context, &s, row).  k < 1 is
+ * SAMPLING_ERROR_COUNT; otherwise the codes of sample_model. */
+int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first, double *out,
+                      int n, int threads);
+
+/* ---- Quantiles and histograms ------------------------------------------------ */
+
+/* The k quantiles of array[0..n-1] at probabilities[0..k-1], by linear
+ * interpolation between order statistics: with x the sorted values,
+ * h = (n - 1) * p, j = floor(h), g = h - j, out[i] is x[j] when g = 0, else
+ * x[j] + g * (x[j+1] - x[j]), evaluated in that order.  p = 0 gives the
+ * minimum, p = 1 the maximum; probabilities need not be sorted.
+ * REORDERS array in place (by selection: expected O(n) per distinct region,
+ * plus O(k^2) comparisons of positions; never a full sort; no allocation).
+ * NaN results: for every p when n < 1, when array or probabilities is null,
+ * or when the array holds a NaN (the array is then left as it was); for one
+ * p that is NaN or outside [0, 1].  Infinities: an interval from -inf to a
+ * finite value gives -inf, and between equal infinities that infinity (where
+ * the formula would give NaN); from -inf to +inf it gives NaN.
+ * k < 1 or out null: nothing is done. */
+void array_quantiles(double *array, int n, const double *probabilities, int k, double *out);
+
+/* Edge i (0 <= i <= bins) of the histogram's equal-width bins:
+ * low + i * ((high - low) / bins), with edge bins exactly high. */
+double array_histogram_edge(double low, double high, int bins, int i);
+
+/* Counts of array[0..n-1] in `bins` equal-width bins from low to high:
+ * counts[b] = how many values have edge(b) <= x < edge(b + 1), the last bin
+ * also holding x = high (edges as array_histogram_edge gives them).  Values
+ * below low, above high, or NaN are not counted; *left_out (when not null)
+ * is how many.  Every count is written, from 0.  Returns SAMPLING_OK, or
+ * with nothing written: SAMPLING_ERROR_COUNT for n < 0 or bins < 1,
+ * SAMPLING_ERROR_NULL for a null counts (or array with n >= 1),
+ * SAMPLING_ERROR_BOUNDS unless low and high are finite, low < high and
+ * high - low is finite. */
+int array_histogram(const double *array, int n, double low, double high, int bins, uint64_t *counts,
+                    uint64_t *left_out);
 
 #ifdef __cplusplus
 }

@@ -1,128 +1,35 @@
-// fill.cpp - jump-ahead and the array fills, exact on any number of threads.
+// fill_gamma.cpp - fills of gamma, beta and laplace, exact on any number of
+// threads.
 //
-// Every draw is a pure function of the generator's stream, and the step is
-// linear over GF(2), so a thread can jump to the exact stream position of
-// its share of the work and produce the very values a single thread would.
-//
-// Fixed-step samplers (1 or 2 steps a draw) split the array into blocks, and
-// each block starts at its jumped state.
-//
-// Gamma, beta and laplace take a varying number of steps.  With shapes of at
-// least 1, a candidate takes 3 steps (normal, then uniform), or 2 when its
-// v <= 0.  Helper threads evaluate aligned 3-step candidates ahead, for both
-// shapes of a ratio at once (they share the normal and the uniform), and the
-// calling thread walks the accept flags in order, assigning candidates to
-// draws.  A candidate with v <= 0 ends the aligned stretch: the next one
-// starts afresh at its exact position.
+// These draws take a varying number of steps.  With shapes of at least 1, a
+// candidate takes 3 steps (normal, then uniform), or 2 when its v <= 0.
+// Helper threads evaluate aligned 3-step candidates ahead, for both shapes of
+// a ratio at once (they share the normal and the uniform), and the calling
+// thread walks the accept flags in order, assigning candidates to draws.  A
+// candidate with v <= 0 ends the aligned stretch: the next one starts afresh
+// at its exact position.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "sampling/core.h"
+#include "sampling/jump.h"
 #include "sampling/sampling.h"
+#include "sampling/workers.h"
 
 namespace core = sampling::core;
+using sampling::detail::jumped;
+using sampling::detail::resolve_threads;
+using sampling::detail::run_workers;
 
 namespace {
-
-// ---- Jump-ahead ------------------------------------------------------------
-
-// A 64x64 matrix over GF(2), as the images of the 64 unit vectors.
-struct bit_matrix {
-    uint64_t column[64];
-};
-
-constexpr uint64_t apply(const bit_matrix &m, uint64_t x) {
-    uint64_t r = 0;
-    for (int j = 0; j < 64; ++j) r ^= m.column[j] & (uint64_t{0} - ((x >> j) & 1));
-    return r;
-}
-
-// powers[k] is the step matrix raised to 2^k.
-struct jump_powers {
-    bit_matrix powers[64];
-};
-
-constexpr jump_powers make_jump_powers() {
-    jump_powers p{};
-    for (int j = 0; j < 64; ++j) p.powers[0].column[j] = core::xorshift_word(uint64_t{1} << j);
-    for (int k = 1; k < 64; ++k)
-        for (int j = 0; j < 64; ++j)
-            p.powers[k].column[j] = apply(p.powers[k - 1], p.powers[k - 1].column[j]);
-    return p;
-}
-
-constexpr jump_powers jump_table = make_jump_powers();
-
-uint64_t jumped(uint64_t state, uint64_t steps) {
-    if (steps == 0) return state;
-    uint64_t x = core::nonzero_state(state);
-    for (int k = 0; steps != 0; ++k, steps >>= 1)
-        if (steps & 1) x = apply(jump_table.powers[k], x);
-    return x;
-}
-
-// ---- Threads ---------------------------------------------------------------
-
-int resolve_threads(int threads) {
-    if (threads < 1) {
-        unsigned hw = std::thread::hardware_concurrency();
-        threads = hw == 0 ? 1 : static_cast<int>(std::min(hw, 1024u));
-    }
-    return threads;
-}
-
-// Runs body(index) on up to `workers` threads, the caller being index 0.
-// Threads that cannot be started are simply missing: the bodies share their
-// work through counters, so fewer threads only take longer.
-template <typename Body>
-void run_workers(int workers, Body &&body) {
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(static_cast<size_t>(workers));
-        for (int w = 1; w < workers; ++w) pool.emplace_back(body, w);
-    } catch (...) {
-        // Out of threads or memory: go on with those that started.
-    }
-    body(0);
-    for (auto &t : pool) t.join();
-}
-
-// ---- Fixed-step fills --------------------------------------------------------
-
-constexpr int fixed_block = 1 << 16;
-
-template <uint64_t Steps, typename Draw>
-void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
-    if (n < 1) return;
-    const int blocks = (n - 1) / fixed_block + 1;
-    // Starting a thread costs about as much as a few thousand cheap draws:
-    // give each thread enough work to be worth it.
-    constexpr int least_per_thread = Steps == 1 ? 1 << 19 : 1 << 16;
-    const int workers = std::min({resolve_threads(threads), blocks, (n - 1) / least_per_thread + 1});
-    if (workers == 1) {
-        for (int i = 0; i < n; ++i) out[i] = draw(seed);
-        return;
-    }
-    const uint64_t start = *seed;
-    std::atomic<int> next{0};
-    run_workers(workers, [&](int) {
-        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int lo = b * fixed_block, hi = std::min(n, lo + fixed_block);
-            uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
-            for (int i = lo; i < hi; ++i) out[i] = draw(&s);
-        }
-    });
-    *seed = jumped(start, Steps * static_cast<uint64_t>(n));
-}
-
-// ---- Gamma-family fills --------------------------------------------------------
 
 // The draw being built: a gamma draw of the first shape, or a ratio whose
 // first gamma (pending) is known and whose second is looked for.
@@ -417,7 +324,6 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
     double rate = 0.0;
     if (shapes_allow) {
         for (int k = 0; k < plan.shapes; ++k) rate += thrown_rate(plan.g[k]);
-        // Each chunk should fit in a stretch free of thrown candidates.
         // A chunk should fit in a stretch free of thrown candidates, and
         // still give every participant a block worth a barrier.
         if (rate > 0.0)
@@ -439,37 +345,6 @@ void fill_ratio(double a, double b, double *out, int n, int threads, uint64_t *s
 }  // namespace
 
 extern "C" {
-
-void sample_jump(uint64_t steps, uint64_t *seed) { *seed = jumped(*seed, steps); }
-
-void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<1>(out, n, threads, seed, [](uint64_t *s) { return core::unit_uniform(s); });
-}
-
-void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::uniform_draw(start, end, s); });
-}
-
-void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [](uint64_t *s) { return core::unit_normal(s); });
-}
-
-void sample_fill_normal(double mean, double sigma, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::normal_draw(mean, sigma, s); });
-}
-
-void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed,
-                  [=](uint64_t *s) { return core::lognormal_draw(logmean, logsigma, s); });
-}
-
-void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::ci90_draw(low, high, s); });
-}
-
-void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::to_draw(low, high, s); });
-}
 
 void sample_fill_gamma(double alpha, double *out, int n, int threads, uint64_t *seed) {
     const bool parallel = alpha >= 1.0;

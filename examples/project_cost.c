@@ -1,0 +1,90 @@
+/* project_cost.c - the project-cost model and its report. */
+#include "project_cost.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "sampling/sampling.h"
+
+static double no_risk(uint64_t *seed) {
+    (void)seed;
+    return 0.0;
+}
+static double rework(uint64_t *seed) { return sample_to(5000, 20000, seed); }
+static double redesign(uint64_t *seed) { return sample_to(40000, 150000, seed); }
+
+double project_total(void *context, uint64_t *seed) {
+    static const sampler_fn risks[] = {no_risk, rework, redesign};
+    static const double risk_weights[] = {0.75, 0.2, 0.05};
+    (void)context;
+
+    double hours = sample_to(400, 1500, seed);
+    double rate = sample_normal_from_90_ci(80, 120, seed);
+    double risk = sample_mixture(risks, risk_weights, 3, seed);
+    double on_time = sample_laplace(18, 4, seed); /* a chance, itself uncertain */
+    double penalty = sample_unit_uniform(seed) > on_time ? 15000.0 : 0.0;
+    return hours * rate + risk + penalty;
+}
+
+/* A whole decimal number in [least, most], or -1 on anything else. */
+static int whole_number(const char *text, unsigned long long least, unsigned long long most,
+                        unsigned long long *value) {
+    char *end = NULL;
+    if (text[0] < '0' || text[0] > '9') return -1;
+    errno = 0;
+    *value = strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || *value < least || *value > most) return -1;
+    return 0;
+}
+
+int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads) {
+    unsigned long long v[3] = {PROJECT_COST_SIMULATIONS, PROJECT_COST_SEED, 0};
+    const unsigned long long least[3] = {1, 0, 0}, most[3] = {2147483647ULL, UINT64_MAX, 1024};
+    int i;
+    if (argc > 4) goto usage;
+    for (i = 1; i < argc; ++i)
+        if (whole_number(argv[i], least[i - 1], most[i - 1], &v[i - 1]) != 0) goto usage;
+    *simulations = (int)v[0];
+    *seed = (uint64_t)v[1];
+    *threads = (int)v[2];
+    return 0;
+usage:
+    fprintf(stderr,
+            "usage: %s [simulations [seed [threads]]]\n"
+            "  simulations  1 to 2147483647 (default %d)\n"
+            "  seed         any 64-bit value (default %llu)\n"
+            "  threads      0 for every CPU (the default), up to 1024\n",
+            argc > 0 ? argv[0] : "estimate", PROJECT_COST_SIMULATIONS, (unsigned long long)PROJECT_COST_SEED);
+    return 2;
+}
+
+static void print_histogram(const double *totals, int n, double lo, double hi, FILE *out) {
+    enum { bins = 24, width = 50 };
+    uint64_t count[bins], most = 0;
+    int b;
+    if (array_histogram(totals, n, lo, hi, bins, count, NULL) != SAMPLING_OK) return;
+    for (b = 0; b < bins; ++b)
+        if (count[b] > most) most = count[b];
+    for (b = 0; b < bins; ++b) {
+        char bar[width + 1];
+        const size_t len = most == 0 ? 0 : (size_t)(count[b] * width / most);
+        memset(bar, '#', len);
+        bar[len] = '\0';
+        fprintf(out, "%9.0f | %s\n", array_histogram_edge(lo, hi, bins, b), bar);
+    }
+}
+
+int project_cost_report(double *totals, int n, FILE *out) {
+    /* The histogram spans the central 99% of the totals. */
+    static const double p[] = {0.05, 0.5, 0.95, 0.005, 0.995};
+    double q[5];
+    double mean;
+    if (n < 1) return 1;
+    mean = array_mean(totals, n); /* before the quantiles reorder the totals */
+    array_quantiles(totals, n, p, 5, q);
+    fprintf(out, "Project cost over %d simulated projects\n", n);
+    fprintf(out, "  mean %.0f   5%%: %.0f   50%%: %.0f   95%%: %.0f\n\n", mean, q[0], q[1], q[2]);
+    print_histogram(totals, n, q[3], q[4], out);
+    return 0;
+}

@@ -1,0 +1,40 @@
+/* project_cost.h - the project-cost model and its report, shared by the
+ * one-process example (estimate.cpp) and the example run across processes.
+ *
+ * Each input is known only roughly, so it is given the way people estimate:
+ *  - effort: 400 to 1500 hours (a 90% interval, skewed: a lognormal);
+ *  - hourly rate: 80 to 120 (a 90% interval, symmetric: a normal);
+ *  - risks: usually nothing, sometimes a rework, rarely a redesign (a mixture);
+ *  - the vendor delivered on time 18 times out of 22; a late delivery costs
+ *    a 15000 penalty (the rule of succession gives the chance of being late).
+ */
+#ifndef EXAMPLES_PROJECT_COST_H
+#define EXAMPLES_PROJECT_COST_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The defaults when the command line gives none. */
+#define PROJECT_COST_SIMULATIONS 1000000
+#define PROJECT_COST_SEED UINT64_C(2026)
+
+/* One simulated project's total cost (a model_fn; the context is unused). */
+double project_total(void *context, uint64_t *seed);
+
+/* Reads "[simulations [seed [threads]]]" after the program name.  Returns 0,
+ * or prints the usage to stderr and returns 2 for a bad argument. */
+int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads);
+
+/* Prints the mean, the 5th, 50th and 95th percentiles and a histogram of
+ * totals[0..n-1] (which it reorders).  Returns 0, or 1 when n < 1. */
+int project_cost_report(double *totals, int n, FILE *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

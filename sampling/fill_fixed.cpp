@@ -1,0 +1,82 @@
+// fill_fixed.cpp - fills of the samplers with a fixed number of steps a
+// draw (the uniforms 1, the normal family 2), exact on any number of threads.
+//
+// The array is split into blocks; a block's first draw starts at the state
+// its position in the stream gives, reached by a jump, so every thread
+// produces the very values one thread drawing in order would.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "sampling/core.h"
+#include "sampling/jump.h"
+#include "sampling/sampling.h"
+#include "sampling/workers.h"
+
+namespace core = sampling::core;
+using sampling::detail::jumped;
+using sampling::detail::resolve_threads;
+using sampling::detail::run_workers;
+
+namespace {
+
+constexpr int fixed_block = 1 << 16;
+
+template <uint64_t Steps, typename Draw>
+void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
+    if (n < 1) return;
+    const int blocks = (n - 1) / fixed_block + 1;
+    // Starting a thread costs about as much as a few thousand cheap draws:
+    // give each thread enough work to be worth it.
+    constexpr int least_per_thread = Steps == 1 ? 1 << 19 : 1 << 16;
+    const int workers = std::min({resolve_threads(threads), blocks, (n - 1) / least_per_thread + 1});
+    if (workers == 1) {
+        for (int i = 0; i < n; ++i) out[i] = draw(seed);
+        return;
+    }
+    const uint64_t start = *seed;
+    std::atomic<int> next{0};
+    run_workers(workers, [&](int) {
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            const int lo = b * fixed_block, hi = std::min(n, lo + fixed_block);
+            uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
+            for (int i = lo; i < hi; ++i) out[i] = draw(&s);
+        }
+    });
+    *seed = jumped(start, Steps * static_cast<uint64_t>(n));
+}
+
+}  // namespace
+
+extern "C" {
+
+void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<1>(out, n, threads, seed, [](uint64_t *s) { return core::unit_uniform(s); });
+}
+
+void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::uniform_draw(start, end, s); });
+}
+
+void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<2>(out, n, threads, seed, [](uint64_t *s) { return core::unit_normal(s); });
+}
+
+void sample_fill_normal(double mean, double sigma, double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::normal_draw(mean, sigma, s); });
+}
+
+void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<2>(out, n, threads, seed,
+                  [=](uint64_t *s) { return core::lognormal_draw(logmean, logsigma, s); });
+}
+
+void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::ci90_draw(low, high, s); });
+}
+
+void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::to_draw(low, high, s); });
+}
+
+}  // extern "C"
