@@ -41,26 +41,34 @@ int check_range(bool have_model, const double *out, uint64_t first, int n) {
     return SAMPLING_OK;
 }
 
-// Calls simulate(j, &state) for every j in [0, n), with the state that
-// simulation first + j starts from.
+// Runs simulations first + lo .. first + hi - 1: simulate(j, &state) with
+// the state each starts from.
 template <typename Simulate>
-void run_simulations(uint64_t seed, uint64_t first, int n, int threads, Simulate simulate) {
-    auto walk = [&](int lo, int hi) {
-        uint64_t start = model_state(seed, first + static_cast<uint64_t>(lo));
-        for (int j = lo; j < hi; ++j) {
-            uint64_t s = start;
-            simulate(j, &s);
-            start = next_stream(start);
-        }
-    };
+void walk(uint64_t seed, uint64_t first, int lo, int hi, const Simulate &simulate) {
+    uint64_t start = model_state(seed, first + static_cast<uint64_t>(lo));
+    for (int j = lo; j < hi; ++j) {
+        // The next start is computed first: its lookups then overlap the
+        // model's work instead of waiting behind it.
+        uint64_t s = start;
+        start = next_stream(start);
+        simulate(j, &s);
+    }
+}
+
+// Calls simulate(j, &state) for every j in [0, n).  Each worker holds its
+// own copies of what the loop reads: a model call is opaque, so those are
+// read again after every call, and on another thread's stack they would
+// share cache lines with the states that thread's model writes.
+template <typename Simulate>
+void run_simulations(uint64_t seed, uint64_t first, int n, int threads, const Simulate &simulate) {
     const int workers = std::min(sampling::detail::resolve_threads(threads), n);
-    if (workers <= 1) return walk(0, n);
+    if (workers <= 1) return walk(seed, first, 0, n, simulate);
     const int chunk = std::clamp(n / (workers * chunks_per_worker), 1, largest_chunk);
     const int chunks = (n - 1) / chunk + 1;
     std::atomic<int> next{0};
-    sampling::detail::run_workers(workers, [&](int) {
+    sampling::detail::run_workers(workers, [&next, seed, first, n, chunk, chunks, simulate](int) {
         for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-            walk(c * chunk, std::min(n, (c + 1) * chunk));
+            walk(seed, first, c * chunk, std::min(n, (c + 1) * chunk), simulate);
     });
 }
 
@@ -73,7 +81,7 @@ uint64_t sample_model_state(uint64_t seed, uint64_t index) { return model_state(
 int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n, int threads) {
     const int status = check_range(model != nullptr, out, first, n);
     if (status != SAMPLING_OK || n == 0) return status;
-    run_simulations(seed, first, n, threads, [&](int j, uint64_t *s) { out[j] = model(context, s); });
+    run_simulations(seed, first, n, threads, [=](int j, uint64_t *s) { out[j] = model(context, s); });
     return SAMPLING_OK;
 }
 
@@ -84,7 +92,7 @@ int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, 
     if (status != SAMPLING_OK || n == 0) return status;
     const size_t width = static_cast<size_t>(k);
     run_simulations(seed, first, n, threads,
-                    [&](int j, uint64_t *s) { model(context, s, out + static_cast<size_t>(j) * width); });
+                    [=](int j, uint64_t *s) { model(context, s, out + static_cast<size_t>(j) * width); });
     return SAMPLING_OK;
 }
 

@@ -1,12 +1,14 @@
 // quantiles.cpp - quantiles by selection, linear interpolation between order
 // statistics.
 //
-// Each quantile needs the order statistics x[j] (and x[j+1] when it falls
-// between two).  Once a position is selected it is fixed: the element there
-// is that order statistic, and everything between two fixed positions lies
-// between their values.  A new position is selected only within the segment
-// between its nearest fixed neighbours, so the work shrinks as the
-// quantiles fill in, and nothing is allocated.
+// Each quantile needs the order statistics x[j], and x[j+1] when it falls
+// between two.  The positions wanted are sorted, and the middle one is
+// selected first: afterwards the elements below it are the smaller order
+// statistics and those above the larger, so each half of the positions is
+// selected within its own half of the array.  A position at the edge of its
+// segment is a minimum or a maximum, found by one scan.  Nothing is
+// allocated: the positions of up to 64 probabilities at a time sit on the
+// stack.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,7 @@ namespace {
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr int batch = 64;  // probabilities selected together
 
 // Where probability p falls among n sorted values: x[j] and the fraction g
 // of the way to x[j+1].  False for a p outside [0, 1] or NaN.
@@ -35,34 +38,82 @@ bool locate(int n, double p, position *at) {
     return true;
 }
 
-// The fixed positions nearest to t among those of probabilities[0..done):
-// below (or -1) and above (or n); true when t itself is fixed.
-bool neighbours(int n, const double *probabilities, int done, size_t t, ptrdiff_t *below, ptrdiff_t *above) {
-    *below = -1;
-    *above = n;
-    for (int i = 0; i < done; ++i) {
-        position at;
-        if (!locate(n, probabilities[i], &at)) continue;
-        for (size_t f : {at.j, at.j + 1}) {
-            if (f == at.j + 1 && at.g == 0.0) break;
-            if (f == t) return true;
-            const auto fi = static_cast<ptrdiff_t>(f);
-            if (f < t) *below = std::max(*below, fi);
-            if (f > t) *above = std::min(*above, fi);
-        }
-    }
-    return false;
+// The smallest (or largest) of [lo, hi), a nonempty range without NaN.
+// Four running minima keep the comparisons independent; a second pass finds
+// where the value sits.
+template <typename Better>
+double *extreme(double *lo, double *hi, Better better) {
+    double m[4] = {*lo, *lo, *lo, *lo};
+    double *p = lo;
+    for (; hi - p >= 4; p += 4)
+        for (int l = 0; l < 4; ++l) m[l] = better(p[l], m[l]) ? p[l] : m[l];
+    for (; p < hi; ++p) m[0] = better(*p, m[0]) ? *p : m[0];
+    for (int l = 1; l < 4; ++l) m[0] = better(m[l], m[0]) ? m[l] : m[0];
+    return std::find(lo, hi, m[0]);
 }
 
-// Puts order statistic t in place, within the segment (below, above).
+// Floyd and Rivest's selection: puts order statistic k of a[left..right]
+// at a[k].  On a long range it first selects k within a small sample range
+// whose bounds bracket it closely, so the one partition of the whole range
+// that follows leaves only a short remainder.  Expected n + min(k, n - k)
+// comparisons, against about 3n for a median-of-three quickselect.
+void floyd_rivest(double *a, ptrdiff_t left, ptrdiff_t right, ptrdiff_t k) {
+    while (right > left) {
+        if (right - left > 600) {
+            const double n = static_cast<double>(right - left + 1);
+            const double i = static_cast<double>(k - left + 1);
+            const double z = std::log(n);
+            const double s = 0.5 * std::exp(2.0 * z / 3.0);
+            const double sd = 0.5 * std::sqrt(z * s * (n - s) / n) * (i < n / 2.0 ? -1.0 : 1.0);
+            const auto from = static_cast<ptrdiff_t>(static_cast<double>(k) - i * s / n + sd);
+            const auto to = static_cast<ptrdiff_t>(static_cast<double>(k) + (n - i) * s / n + sd);
+            floyd_rivest(a, std::max(left, from), std::min(right, to), k);
+        }
+        // Partition around t = a[k], with guards at both ends.
+        const double t = a[k];
+        ptrdiff_t i = left, j = right;
+        std::swap(a[left], a[k]);
+        if (a[right] > t) std::swap(a[right], a[left]);
+        while (i < j) {
+            std::swap(a[i], a[j]);
+            ++i;
+            --j;
+            while (a[i] < t) ++i;
+            while (a[j] > t) --j;
+        }
+        if (a[left] == t) {
+            std::swap(a[left], a[j]);
+        } else {
+            ++j;
+            std::swap(a[j], a[right]);
+        }
+        if (j <= k) left = j + 1;
+        if (k <= j) right = j - 1;
+    }
+}
+
+// Puts order statistic t in place, within the segment (below, above) that
+// holds exactly the order statistics below + 1 .. above - 1.
 void select(double *array, ptrdiff_t below, ptrdiff_t above, size_t t) {
     double *lo = array + below + 1, *hi = array + above, *at = array + t;
     if (at == lo)
-        std::iter_swap(at, std::min_element(lo, hi));
+        std::iter_swap(at, extreme(lo, hi, [](double x, double y) { return x < y; }));
     else if (at == hi - 1)
-        std::iter_swap(at, std::max_element(lo, hi));
+        std::iter_swap(at, extreme(lo, hi, [](double x, double y) { return x > y; }));
     else
-        std::nth_element(lo, at, hi);
+        floyd_rivest(array, below + 1, above - 1, static_cast<ptrdiff_t>(t));
+}
+
+// Selects the sorted, distinct positions targets[0..count), all inside the
+// segment (below, above): the middle one first, then each half within the
+// segment it leaves, so the segments halve as the targets are placed.
+void select_all(double *array, ptrdiff_t below, ptrdiff_t above, const size_t *targets, int count) {
+    if (count == 0) return;
+    const int mid = count / 2;
+    const size_t t = targets[mid];
+    select(array, below, above, t);
+    select_all(array, below, static_cast<ptrdiff_t>(t), targets, mid);
+    select_all(array, static_cast<ptrdiff_t>(t), above, targets + mid + 1, count - mid - 1);
 }
 
 // x[j] + g * (x[j+1] - x[j]), except where an infinity makes that NaN while
@@ -83,23 +134,27 @@ extern "C" void array_quantiles(double *array, int n, const double *probabilitie
         std::fill(out, out + k, not_a_number);
         return;
     }
-    for (int i = 0; i < k; ++i) {
-        position at;
-        if (!locate(n, probabilities[i], &at)) {
-            out[i] = not_a_number;
-            continue;
+    // Probabilities are taken a batch at a time; each batch's positions are
+    // sorted on the stack and selected together, from the whole array.
+    for (int first = 0; first < k; first += batch) {
+        const int last = std::min(k, first + batch);
+        size_t targets[2 * batch];
+        int count = 0;
+        for (int i = first; i < last; ++i) {
+            position at;
+            if (!locate(n, probabilities[i], &at)) continue;
+            targets[count++] = at.j;
+            if (at.g != 0.0) targets[count++] = at.j + 1;
         }
-        // Earlier quantiles fixed their positions; this one fixes x[j], then
-        // x[j+1] when it needs it, each within the segment its fixed
-        // neighbours leave (for x[j+1], x[j] is one of them).
-        const int targets = at.g == 0.0 ? 1 : 2;
-        for (int e = 0; e < targets; ++e) {
-            const size_t t = at.j + static_cast<size_t>(e);
-            ptrdiff_t below, above;
-            if (neighbours(n, probabilities, i, t, &below, &above)) continue;
-            if (e == 1) below = std::max(below, static_cast<ptrdiff_t>(at.j));
-            select(array, below, above, t);
+        std::sort(targets, targets + count);
+        count = static_cast<int>(std::unique(targets, targets + count) - targets);
+        select_all(array, -1, n, targets, count);
+        for (int i = first; i < last; ++i) {
+            position at;
+            if (!locate(n, probabilities[i], &at))
+                out[i] = not_a_number;
+            else
+                out[i] = at.g == 0.0 ? array[at.j] : interpolate(array[at.j], array[at.j + 1], at.g);
         }
-        out[i] = at.g == 0.0 ? array[at.j] : interpolate(array[at.j], array[at.j + 1], at.g);
     }
 }

@@ -1,0 +1,90 @@
+// Model runs and quantiles, timed: sample_model on one thread against a plain
+// loop on one state, the example's model on every CPU against one thread
+// (beside the machine's capacity C from the same run), and array_quantiles
+// against std::sort.  Each figure is the median of three rounds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "capacity.h"
+#include "examples/project_cost.h"
+#include "sampling/sampling.h"
+
+namespace {
+
+using bench::median;
+using bench::seconds_since;
+
+double one_normal(void *, uint64_t *s) { return sample_unit_normal(s); }
+
+// Nanoseconds a simulation: the plain loop, then sample_model on one thread.
+double plain_ns(model_fn model, std::vector<double> &out) {
+    uint64_t s = 2026;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (double &x : out) x = model(nullptr, &s);
+    return seconds_since(t0) * 1e9 / static_cast<double>(out.size());
+}
+
+double model_ns(model_fn model, std::vector<double> &out, int threads) {
+    const auto t0 = std::chrono::steady_clock::now();
+    sample_model(model, nullptr, 2026, 0, out.data(), static_cast<int>(out.size()), threads);
+    return seconds_since(t0) * 1e9 / static_cast<double>(out.size());
+}
+
+void overhead(const char *name, model_fn model, int n) {
+    std::vector<double> out(static_cast<size_t>(n));
+    std::vector<double> plain, run;
+    for (int r = 0; r < 3; ++r) {
+        plain.push_back(plain_ns(model, out));
+        run.push_back(model_ns(model, out, 1));
+    }
+    std::printf("%-22s plain loop %7.1f ns   sample_model, 1 thread %7.1f ns   difference %+5.1f ns\n", name,
+                median(plain), median(run), median(run) - median(plain));
+}
+
+void scaling(int n) {
+    const int threads = sampling_available_cpus();
+    std::vector<double> out(static_cast<size_t>(n));
+    std::vector<double> c, speedup;
+    for (int r = 0; r < 3; ++r) {
+        c.push_back(bench::measure_capacity(threads).c);
+        const double one = model_ns(project_total, out, 1), all = model_ns(project_total, out, threads);
+        speedup.push_back(one / all);
+    }
+    const double s = median(speedup), cap = median(c);
+    std::printf("example model, %d simulations on %d threads: speedup %.2f, capacity C %.2f, speedup / C %.2f\n", n,
+                threads, s, cap, s / cap);
+}
+
+void quantiles(int n) {
+    std::vector<double> data(static_cast<size_t>(n)), work;
+    uint64_t seed = 7;
+    sample_fill_lognormal(0, 1, data.data(), n, 0, &seed);
+    const double p[] = {0.05, 0.5, 0.95};
+    double q[3];
+    std::vector<double> select_s, sort_s;
+    for (int r = 0; r < 3; ++r) {
+        work = data;
+        auto t0 = std::chrono::steady_clock::now();
+        array_quantiles(work.data(), n, p, 3, q);
+        select_s.push_back(seconds_since(t0));
+        work = data;
+        t0 = std::chrono::steady_clock::now();
+        std::sort(work.begin(), work.end());
+        sort_s.push_back(seconds_since(t0));
+    }
+    std::printf("quantiles 5/50/95%% of %d doubles: array_quantiles %.1f ms, std::sort %.1f ms, ratio %.3f\n", n,
+                median(select_s) * 1e3, median(sort_s) * 1e3, median(select_s) / median(sort_s));
+}
+
+}  // namespace
+
+int main() {
+    std::printf("CPUs available: %d\n", sampling_available_cpus());
+    overhead("one normal", one_normal, 4000000);
+    overhead("the example's model", project_total, 1000000);
+    scaling(2000000);
+    quantiles(10000000);
+    return 0;
+}
