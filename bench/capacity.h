@@ -40,7 +40,9 @@ inline double libm_seconds(int threads, long rounds) {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&sums, t, rounds] { sums[static_cast<size_t>(t)] = libm_loop(1000u + static_cast<uint64_t>(t), rounds); });
+        pool.emplace_back([&sums, t, rounds] {
+            sums[static_cast<size_t>(t)] = libm_loop(1000u + static_cast<uint64_t>(t), rounds);
+        });
     for (auto &th : pool) th.join();
     return seconds_since(t0);
 }

@@ -53,8 +53,9 @@ void scaling(int n) {
         speedup.push_back(one / all);
     }
     const double s = median(speedup), cap = median(c);
-    std::printf("example model, %d simulations on %d threads: speedup %.2f, capacity C %.2f, speedup / C %.2f\n", n,
-                threads, s, cap, s / cap);
+    std::printf(
+        "example model, %d simulations on %d threads: speedup %.2f, capacity C %.2f, speedup / C %.2f\n", n,
+        threads, s, cap, s / cap);
 }
 
 void quantiles(int n) {
@@ -74,8 +75,8 @@ void quantiles(int n) {
         std::sort(work.begin(), work.end());
         sort_s.push_back(seconds_since(t0));
     }
-    std::printf("quantiles 5/50/95%% of %d doubles: array_quantiles %.1f ms, std::sort %.1f ms, ratio %.3f\n", n,
-                median(select_s) * 1e3, median(sort_s) * 1e3, median(select_s) / median(sort_s));
+    std::printf("quantiles 5/50/95%% of %d doubles: array_quantiles %.1f ms, std::sort %.1f ms, ratio %.3f\n",
+                n, median(select_s) * 1e3, median(sort_s) * 1e3, median(select_s) / median(sort_s));
 }
 
 }  // namespace

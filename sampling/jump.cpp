@@ -73,4 +73,6 @@ uint64_t next_stream(uint64_t state) {
 
 }  // namespace sampling::detail
 
-extern "C" void sample_jump(uint64_t steps, uint64_t *seed) { *seed = sampling::detail::jumped(*seed, steps); }
+extern "C" void sample_jump(uint64_t steps, uint64_t *seed) {
+    *seed = sampling::detail::jumped(*seed, steps);
+}

@@ -78,7 +78,8 @@ extern "C" {
 
 uint64_t sample_model_state(uint64_t seed, uint64_t index) { return model_state(seed, index); }
 
-int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n, int threads) {
+int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
+                 int threads) {
     const int status = check_range(model != nullptr, out, first, n);
     if (status != SAMPLING_OK || n == 0) return status;
     run_simulations(seed, first, n, threads, [=](int j, uint64_t *s) { out[j] = model(context, s); });

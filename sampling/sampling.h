@@ -202,7 +202,8 @@ uint64_t sample_model_state(uint64_t seed, uint64_t index);
  * called or written: SAMPLING_ERROR_COUNT for n < 0, SAMPLING_ERROR_NULL for
  * a null model or out with n >= 1, SAMPLING_ERROR_RANGE when
  * first + n > SAMPLING_MODEL_STREAMS (first itself past it included). */
-int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n, int threads);
+int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
+                 int threads);
 
 /* The same with k outcomes a simulation: out holds n rows of k, row j at
  * out + j * k, written by model(context, &s, row).  k < 1 is

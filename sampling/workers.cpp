@@ -115,7 +115,8 @@ int resolve_threads(int threads) { return threads >= 1 ? threads : sampling_avai
 
 extern "C" int sampling_available_cpus(void) {
     int cpus = affinity_cpus();
-    if (cpus < 1) cpus = static_cast<int>(std::min(std::thread::hardware_concurrency(), unsigned{most_threads}));
+    if (cpus < 1)
+        cpus = static_cast<int>(std::min(std::thread::hardware_concurrency(), unsigned{most_threads}));
     const int quota = quota_limit();
     if (quota > 0) cpus = std::min(cpus, quota);
     return std::clamp(cpus, 1, most_threads);

@@ -68,7 +68,8 @@ std::vector<double> replay(const model_case &m, uint64_t seed, uint64_t index) {
     return row;
 }
 
-void expect_same_bits(const std::vector<double> &got, const std::vector<double> &want, const std::string &what) {
+void expect_same_bits(const std::vector<double> &got, const std::vector<double> &want,
+                      const std::string &what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(stream::bits(got[i]), stream::bits(want[i])) << what << " at " << i;
@@ -89,7 +90,8 @@ TEST(Model, SameBitsForEveryThreadCountAndSplit) {
                 expected.insert(expected.end(), row.begin(), row.end());
             }
             for (int threads : {1, 2, 3, 7, hardware, 0}) {
-                const std::string what = m.name + " n=" + std::to_string(n) + " threads=" + std::to_string(threads);
+                const std::string what =
+                    m.name + " n=" + std::to_string(n) + " threads=" + std::to_string(threads);
                 std::vector<double> got(static_cast<size_t>(n) * width + 1, -1.0);  // one guard element
                 ASSERT_EQ(run(m, seed, first, got.data(), n, threads), SAMPLING_OK) << what;
                 ASSERT_EQ(got.back(), -1.0) << "wrote past the end: " << what;
@@ -103,8 +105,8 @@ TEST(Model, SameBitsForEveryThreadCountAndSplit) {
                 std::vector<int> ends = cuts;
                 ends.push_back(n);
                 for (int hi : ends) {
-                    ASSERT_EQ(run(m, seed, first + static_cast<uint64_t>(lo), joined.data() + static_cast<size_t>(lo) * width,
-                                  hi - lo, 3),
+                    ASSERT_EQ(run(m, seed, first + static_cast<uint64_t>(lo),
+                                  joined.data() + static_cast<size_t>(lo) * width, hi - lo, 3),
                               SAMPLING_OK);
                     lo = hi;
                 }
@@ -133,13 +135,15 @@ TEST(Model, CallsEverySimulationOnce) {
     const int n = 20011;
     call_counter c;
     for (int j = 0; j < n; ++j)
-        c.index_of.emplace(sample_model_state(seed, first + static_cast<uint64_t>(j)), static_cast<size_t>(j));
+        c.index_of.emplace(sample_model_state(seed, first + static_cast<uint64_t>(j)),
+                           static_cast<size_t>(j));
     ASSERT_EQ(c.index_of.size(), static_cast<size_t>(n)) << "start states must be distinct";
     for (int threads : {1, 7, 0}) {
         c.calls = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(n));
         std::vector<double> out(static_cast<size_t>(n));
         ASSERT_EQ(sample_model(counted, &c, seed, first, out.data(), n, threads), SAMPLING_OK);
-        for (int j = 0; j < n; ++j) ASSERT_EQ(c.calls[static_cast<size_t>(j)].load(), 1) << "threads=" << threads << " index " << j;
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(c.calls[static_cast<size_t>(j)].load(), 1) << "threads=" << threads << " index " << j;
     }
 }
 
@@ -157,7 +161,8 @@ TEST(ModelState, IsTheSeedJumpedByIndexTimesTwoToThe32) {
     EXPECT_EQ(sample_model_state(1000, 0), 1000u);
 
     for (uint64_t seed : {uint64_t{1}, uint64_t{2026}, ~uint64_t{0}, uint64_t{0}}) {
-        for (uint64_t index : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{12345}, SAMPLING_MODEL_STREAMS - 1}) {
+        for (uint64_t index :
+             {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{12345}, SAMPLING_MODEL_STREAMS - 1}) {
             uint64_t s = seed;
             sample_jump(index << 32, &s);
             EXPECT_EQ(sample_model_state(seed, index), s) << seed << " " << index;
@@ -221,9 +226,10 @@ TEST(Model, BadInputCallsAndWritesNothing) {
         calls_seen = 0;
         std::vector<double> out(16, -1.0);
         double *o = b.null_out ? nullptr : out.data();
-        const int got = b.rows ? sample_model_rows(b.null_model ? nullptr : count_rows, nullptr, b.k, 1, b.first, o,
-                                                   b.n, 2)
-                               : sample_model(b.null_model ? nullptr : count_calls, nullptr, 1, b.first, o, b.n, 2);
+        const int got =
+            b.rows
+                ? sample_model_rows(b.null_model ? nullptr : count_rows, nullptr, b.k, 1, b.first, o, b.n, 2)
+                : sample_model(b.null_model ? nullptr : count_calls, nullptr, 1, b.first, o, b.n, 2);
         EXPECT_EQ(got, b.expected) << b.name;
         EXPECT_EQ(calls_seen, 0) << b.name;
         EXPECT_EQ(out, std::vector<double>(16, -1.0)) << b.name;

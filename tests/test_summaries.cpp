@@ -45,13 +45,17 @@ TEST(Quantiles, MatchASortedReference) {
         {"n = 2", {9, -3}, {0, 0.25, 0.5, 1}},
         {"ties", ties, spread},
         {"all equal", std::vector<double>(50, 2.5), spread},
-        {"drawn, unsorted and repeated p", drawn(100001, 7), {0.95, 0.05, 0.5, 0.05, 0.95, 0.5, 0.25, 0.75, 1, 0}},
-        {"drawn, many p in order", drawn(20000, 8), [] {
+        {"drawn, unsorted and repeated p",
+         drawn(100001, 7),
+         {0.95, 0.05, 0.5, 0.05, 0.95, 0.5, 0.25, 0.75, 1, 0}},
+        {"drawn, many p in order", drawn(20000, 8),
+         [] {
              std::vector<double> p;
              for (int i = 0; i <= 200; ++i) p.push_back(i / 200.0);
              return p;
          }()},
-        {"already sorted", [] {
+        {"already sorted",
+         [] {
              std::vector<double> a(5000);
              for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<double>(i) * 0.5;
              return a;
@@ -60,7 +64,8 @@ TEST(Quantiles, MatchASortedReference) {
     };
     for (const row &r : table) {
         std::vector<double> a = r.data, out(r.p.size());
-        array_quantiles(a.data(), static_cast<int>(a.size()), r.p.data(), static_cast<int>(r.p.size()), out.data());
+        array_quantiles(a.data(), static_cast<int>(a.size()), r.p.data(), static_cast<int>(r.p.size()),
+                        out.data());
         for (size_t i = 0; i < r.p.size(); ++i)
             EXPECT_EQ(out[i], reference_quantile(r.data, r.p[i])) << r.name << " p=" << r.p[i];
         std::vector<double> sorted_in = r.data, sorted_out = a;
@@ -98,7 +103,8 @@ TEST(Quantiles, NaNAndInfinities) {
     };
     for (const row &r : table) {
         std::vector<double> a = r.data, out(r.p.size());
-        array_quantiles(a.data(), static_cast<int>(a.size()), r.p.data(), static_cast<int>(r.p.size()), out.data());
+        array_quantiles(a.data(), static_cast<int>(a.size()), r.p.data(), static_cast<int>(r.p.size()),
+                        out.data());
         for (size_t i = 0; i < out.size(); ++i) {
             if (std::isnan(r.expected[i]))
                 EXPECT_TRUE(std::isnan(out[i])) << r.name << " p=" << r.p[i] << " gave " << out[i];
@@ -133,10 +139,11 @@ TEST(Quantiles, NothingToReadGivesNaN) {
 
 TEST(Histogram, EdgesOutsideAndNaN) {
     // Four bins of width 0.5 over [1, 3]: edges 1, 1.5, 2, 2.5, 3.
-    const std::vector<double> data = {1.0, 1.4999, 1.5, 2.0, 2.5, 2.9999, 3.0,  // on and near each edge
-                                      0.9999, 3.0001, -inf, inf, nan};          // left out
+    const std::vector<double> data = {1.0,    1.4999, 1.5,  2.0, 2.5, 2.9999, 3.0,  // on and near each edge
+                                      0.9999, 3.0001, -inf, inf, nan};              // left out
     uint64_t counts[4] = {9, 9, 9, 9}, left_out = 99;
-    ASSERT_EQ(array_histogram(data.data(), static_cast<int>(data.size()), 1, 3, 4, counts, &left_out), SAMPLING_OK);
+    ASSERT_EQ(array_histogram(data.data(), static_cast<int>(data.size()), 1, 3, 4, counts, &left_out),
+              SAMPLING_OK);
     EXPECT_EQ(std::vector<uint64_t>(counts, counts + 4), (std::vector<uint64_t>{2, 1, 1, 3}));
     EXPECT_EQ(left_out, 5u);
     for (int i = 0; i <= 4; ++i) EXPECT_EQ(array_histogram_edge(1, 3, 4, i), 1 + 0.5 * i);
@@ -154,7 +161,8 @@ TEST(Histogram, BinsAgreeWithEdges) {
     }
     std::vector<uint64_t> counts(bins);
     uint64_t left_out = 0;
-    ASSERT_EQ(array_histogram(data.data(), static_cast<int>(data.size()), low, high, bins, counts.data(), &left_out),
+    ASSERT_EQ(array_histogram(data.data(), static_cast<int>(data.size()), low, high, bins, counts.data(),
+                              &left_out),
               SAMPLING_OK);
     std::vector<uint64_t> expected(bins, 0);
     uint64_t outside = 0;
