@@ -39,9 +39,26 @@ void test_lognormal(double logmean, double logsigma, uint64_t *seed);
 void test_to(double low, double high, uint64_t *seed);
 void test_beta(double a, double b, uint64_t *seed);
 
+// Told of the plan's progress as it runs; a null hook is skipped.
+struct plan_events {
+    void (*group_started)(void *context, int index, const char *heading);  // index 0 .. plan_groups - 1
+    void (*check_done)(void *context);
+    void *context;
+};
+
+constexpr int plan_groups = 11;
+
 // The eleven groups, headings and checks, on one state, drawing with
-// `threads` threads (0: every core).  The report is the same for any count.
-void run_plan(uint64_t *seed, int threads);
+// `threads` threads (0: every CPU).  The report is the same for any count.
+void run_plan(uint64_t *seed, int threads, const plan_events *events = nullptr);
+
+// What the report has printed so far in this process: its lines, and the
+// verdicts "NOT passed" among them.
+struct report_tally {
+    long lines;
+    long not_passed;
+};
+report_tally report_so_far();
 
 // Makes freed sample arrays stay in the heap for the next check (glibc).
 void keep_freed_memory();

@@ -13,16 +13,21 @@
 //
 // The verdicts never change the exit status (0).  Only a run that could not
 // obtain its memory exits with 1, after saying so on standard error.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "sampling/sampling.h"
+#include "selfcheck/options.h"
+#include "selfcheck/progress.h"
 #include "selfcheck/selfcheck.h"
 
 namespace {
@@ -32,7 +37,18 @@ constexpr int large_n = 10000000;
 constexpr int label_size = 500;
 constexpr double unit_uniform_std = 0.28867513459481287;  // sqrt(1/12)
 
+// The report's own count of what it printed, for the closing summary.  The
+// report is printed by one thread, in order.
+report_tally tally = {0, 0};
+
+void report_line(const char *format, const char *name) {
+    std::printf(format, name);
+    ++tally.lines;
+}
+
 [[noreturn]] void out_of_memory(const char *what, size_t bytes) {
+    // On a terminal, the progress line goes first.
+    if (isatty(STDERR_FILENO) == 1) std::fputs("\r\033[K", stderr);
     std::fprintf(stderr, "selfcheck: could not allocate %s (%zu bytes); the run is incomplete\n", what,
                  bytes);
     std::exit(1);
@@ -77,8 +93,10 @@ void judge(const moment_formats &f, const char *name, double observed, double ex
         std::printf(f.not_passed, name);
         std::printf(f.figures, name, observed, expected);
         std::printf("delta: %f, relative delta: %f\n", delta, delta / std::fabs(observed));
+        tally.lines += 3;
+        ++tally.not_passed;
     } else {
-        std::printf(f.passed, name);
+        report_line(f.passed, name);
     }
 }
 
@@ -137,11 +155,18 @@ bool holds(condition when, double first, double second) {
     return false;
 }
 
-void run_trials(const trial_group &g, uint64_t *seed, int threads) {
+void check_done(const plan_events *events) {
+    if (events != nullptr && events->check_done != nullptr) events->check_done(events->context);
+}
+
+void run_trials(const trial_group &g, uint64_t *seed, int threads, const plan_events *events) {
     for (int trial = 0; trial < 100; ++trial) {
         double first = sample_uniform(g.first_start, g.first_end, seed);
         double second = sample_uniform(g.second_start, g.second_end, seed);
-        if (holds(g.when, first, second)) g.check(first, second, seed, threads);
+        if (holds(g.when, first, second)) {
+            g.check(first, second, seed, threads);
+            check_done(events);
+        }
     }
 }
 
@@ -189,8 +214,10 @@ void test_array_expectations(array_expectations e) {
     double observed_std = array_std_about(e.array, e.n, observed_mean);
     judge(mean_formats, e.name, observed_mean, e.expected_mean, e.tolerance);
     judge(std_formats, e.name, observed_std, e.expected_std, e.tolerance);
-    std::printf("\n");
+    report_line("%s\n", "");
 }
+
+report_tally report_so_far() { return tally; }
 
 // ---- The distribution checks ---------------------------------------------------
 // Each check draws with `threads` threads (0: every core); the array, the
@@ -274,30 +301,48 @@ const trial_group betas = {"Testing beta distribution", 0,         1000, 0, 1000
 const trial_group larger_betas = {
     "Testing larger beta distributions", 0, 1000000, 0, 1000000, condition::both_positive, check_beta};
 
-void heading(const char *text) { std::printf("%s\n", text); }
+// Prints a group's heading and tells the progress hook; groups are counted
+// in the order they start.
+class group_counter {
+   public:
+    explicit group_counter(const plan_events *events) : events_(events) {}
+    void start(const char *text) {
+        report_line("%s\n", text);
+        if (events_ != nullptr && events_->group_started != nullptr)
+            events_->group_started(events_->context, next_, text);
+        ++next_;
+    }
 
-void run_group(const trial_group &g, uint64_t *seed, int threads) {
-    heading(g.heading);
-    run_trials(g, seed, threads);
-}
+   private:
+    const plan_events *events_;
+    int next_ = 0;
+};
 
 }  // namespace
 
-void run_plan(uint64_t *seed, int threads) {
-    heading("Testing unit uniform");
+void run_plan(uint64_t *seed, int threads, const plan_events *events) {
+    group_counter group(events);
+    auto run_group = [&](const trial_group &g) {
+        group.start(g.heading);
+        run_trials(g, seed, threads, events);
+    };
+    group.start("Testing unit uniform");
     check_unit_uniform(seed, threads);
-    run_group(small_uniforms, seed, threads);
-    run_group(wide_uniforms, seed, threads);
-    heading("Testing unit normal");
+    check_done(events);
+    run_group(small_uniforms);
+    run_group(wide_uniforms);
+    group.start("Testing unit normal");
     check_unit_normal(seed, threads);
-    run_group(small_normals, seed, threads);
-    run_group(larger_normals, seed, threads);
-    run_group(smaller_lognormals, seed, threads);
-    run_group(larger_lognormals, seed, threads);
-    run_group(interval_lognormals, seed, threads);
+    check_done(events);
+    run_group(small_normals);
+    run_group(larger_normals);
+    run_group(smaller_lognormals);
+    run_group(larger_lognormals);
+    run_group(interval_lognormals);
     check_to(10, 10000, seed, threads);
-    run_group(betas, seed, threads);
-    run_group(larger_betas, seed, threads);
+    check_done(events);
+    run_group(betas);
+    run_group(larger_betas);
 }
 
 void keep_freed_memory() {
@@ -312,12 +357,36 @@ void keep_freed_memory() {
 }
 
 #ifndef SELFCHECK_NO_MAIN
-int main() {
+namespace {
+
+void on_group(void *context, int index, const char *text) {
+    static_cast<progress_line *>(context)->group_started(index, plan_groups, text);
+}
+void on_check(void *context) { static_cast<progress_line *>(context)->check_done(); }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    options opts;
+    const std::string wrong = parse_options(argc, argv, &opts);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "selfcheck: %s\n%s", wrong.c_str(), usage_text);
+        return 2;
+    }
+    if (opts.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
     keep_freed_memory();
     auto *state = static_cast<uint64_t *>(std::malloc(sizeof(uint64_t)));
     if (state == nullptr) out_of_memory("the generator state", sizeof(uint64_t));
     *state = 1000;
-    run_plan(state, 0);
+    progress_line progress(stderr);
+    const plan_events events = {on_group, on_check, &progress};
+    run_plan(state, opts.threads, &events);
+    std::fflush(stdout);
+    const report_tally t = report_so_far();
+    progress.finish(t.lines, t.not_passed, opts.threads >= 1 ? opts.threads : sampling_available_cpus());
     std::free(state);
     return 0;
 }
