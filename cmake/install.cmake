@@ -10,6 +10,16 @@ install(TARGETS sampling EXPORT samplingTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/sampling/sampling.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sampling)
+# The MPI component, when it was built: sampling::mpi and its header.
+set(SAMPLING_WITH_MPI OFF)
+if(TARGET sampling_mpi)
+  set(SAMPLING_WITH_MPI ON)
+  install(TARGETS sampling_mpi EXPORT samplingMpiTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/sampling/sampling_mpi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sampling)
+endif()
 if(TARGET selfcheck)
   install(TARGETS selfcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -17,6 +27,12 @@ endif()
 install(EXPORT samplingTargets NAMESPACE sampling:: DESTINATION ${SAMPLING_CMAKE_DIR})
 # The build tree is usable as a package too (sampling_DIR=<build>).
 export(EXPORT samplingTargets NAMESPACE sampling:: FILE ${PROJECT_BINARY_DIR}/samplingTargets.cmake)
+# The MPI component in a file of its own, loaded only when it is asked for,
+# so that users of the core library never need MPI.
+if(SAMPLING_WITH_MPI)
+  install(EXPORT samplingMpiTargets NAMESPACE sampling:: DESTINATION ${SAMPLING_CMAKE_DIR})
+  export(EXPORT samplingMpiTargets NAMESPACE sampling:: FILE ${PROJECT_BINARY_DIR}/samplingMpiTargets.cmake)
+endif()
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/samplingConfig.cmake.in
   ${PROJECT_BINARY_DIR}/samplingConfig.cmake INSTALL_DESTINATION ${SAMPLING_CMAKE_DIR})

@@ -12,7 +12,7 @@
 int main(int argc, char **argv) {
     int n = 0, threads = 0;
     uint64_t seed = 0;
-    if (project_cost_arguments(argc, argv, &n, &seed, &threads) != 0) return 2;
+    if (project_cost_arguments(argc, argv, &n, &seed, &threads, stderr) != 0) return 2;
     std::vector<double> total(static_cast<size_t>(n));
     const int status = sample_model(project_total, nullptr, seed, 0, total.data(), n, threads);
     if (status != SAMPLING_OK) {

@@ -38,7 +38,8 @@ static int whole_number(const char *text, unsigned long long least, unsigned lon
     return 0;
 }
 
-int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads) {
+int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads,
+                           FILE *errors) {
     unsigned long long v[3] = {PROJECT_COST_SIMULATIONS, PROJECT_COST_SEED, 0};
     const unsigned long long least[3] = {1, 0, 0}, most[3] = {2147483647ULL, UINT64_MAX, 1024};
     int i;
@@ -50,7 +51,8 @@ int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *se
     *threads = (int)v[2];
     return 0;
 usage:
-    fprintf(stderr,
+    if (errors == NULL) return 2;
+    fprintf(errors,
             "usage: %s [simulations [seed [threads]]]\n"
             "  simulations  1 to 2147483647 (default %d)\n"
             "  seed         any 64-bit value (default %llu)\n"

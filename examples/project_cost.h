@@ -26,8 +26,10 @@ extern "C" {
 double project_total(void *context, uint64_t *seed);
 
 /* Reads "[simulations [seed [threads]]]" after the program name.  Returns 0,
- * or prints the usage to stderr and returns 2 for a bad argument. */
-int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads);
+ * or 2 for a bad argument, after printing the usage to `errors` (when not
+ * NULL). */
+int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads,
+                           FILE *errors);
 
 /* Prints the mean, the 5th, 50th and 95th percentiles and a histogram of
  * totals[0..n-1] (which it reorders).  Returns 0, or 1 when n < 1. */

@@ -7,6 +7,8 @@
 // start by next_stream, eight table lookups, and jumps only once per chunk.
 // Threads claim chunks from a shared counter, so models of uneven cost still
 // balance; which thread runs a simulation never changes its numbers.
+#include "sampling/model.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -30,15 +32,6 @@ constexpr int chunks_per_worker = 16;
 
 uint64_t model_state(uint64_t seed, uint64_t index) {
     return jumped(seed, index << SAMPLING_MODEL_STREAM_BITS);
-}
-
-// The status of a run over [first, first + n), before anything is called.
-int check_range(bool have_model, const double *out, uint64_t first, int n) {
-    if (n < 0) return SAMPLING_ERROR_COUNT;
-    if (n >= 1 && (!have_model || out == nullptr)) return SAMPLING_ERROR_NULL;
-    if (first > SAMPLING_MODEL_STREAMS || static_cast<uint64_t>(n) > SAMPLING_MODEL_STREAMS - first)
-        return SAMPLING_ERROR_RANGE;
-    return SAMPLING_OK;
 }
 
 // Runs simulations first + lo .. first + hi - 1: simulate(j, &state) with
@@ -74,13 +67,25 @@ void run_simulations(uint64_t seed, uint64_t first, int n, int threads, const Si
 
 }  // namespace
 
+namespace sampling::detail {
+
+int check_model_run(bool have_model, bool have_out, uint64_t first, int n) {
+    if (n < 0) return SAMPLING_ERROR_COUNT;
+    if (n >= 1 && (!have_model || !have_out)) return SAMPLING_ERROR_NULL;
+    if (first > SAMPLING_MODEL_STREAMS || static_cast<uint64_t>(n) > SAMPLING_MODEL_STREAMS - first)
+        return SAMPLING_ERROR_RANGE;
+    return SAMPLING_OK;
+}
+
+}  // namespace sampling::detail
+
 extern "C" {
 
 uint64_t sample_model_state(uint64_t seed, uint64_t index) { return model_state(seed, index); }
 
 int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
                  int threads) {
-    const int status = check_range(model != nullptr, out, first, n);
+    const int status = sampling::detail::check_model_run(model != nullptr, out != nullptr, first, n);
     if (status != SAMPLING_OK || n == 0) return status;
     run_simulations(seed, first, n, threads, [=](int j, uint64_t *s) { out[j] = model(context, s); });
     return SAMPLING_OK;
@@ -89,7 +94,7 @@ int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, d
 int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first, double *out,
                       int n, int threads) {
     if (k < 1) return SAMPLING_ERROR_COUNT;
-    const int status = check_range(model != nullptr, out, first, n);
+    const int status = sampling::detail::check_model_run(model != nullptr, out != nullptr, first, n);
     if (status != SAMPLING_OK || n == 0) return status;
     const size_t width = static_cast<size_t>(k);
     run_simulations(seed, first, n, threads,

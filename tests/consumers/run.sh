@@ -9,14 +9,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 expected="1082124401135 1"
 rm -rf "$work" && mkdir -p "$work"
 
-check() {  # name, program
-  local got
-  got=$("$2")
+check() {  # name, program and its arguments
+  local got name=$1
+  shift
+  got=$("$@")
   if [ "$got" != "$expected" ]; then
-    echo "$1: printed '$got', expected '$expected'" >&2
+    echo "$name: printed '$got', expected '$expected'" >&2
     exit 1
   fi
-  echo "$1: ok"
+  echo "$name: ok"
 }
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
@@ -34,3 +35,12 @@ check "pkg-config (C)" "$work/c_consumer"
 cmake -S "$here/subdir" -B "$work/subdir" -DSAMPLING_SOURCE="$source_dir" >/dev/null
 cmake --build "$work/subdir" >/dev/null
 check "add_subdirectory" "$work/subdir/consumer"
+
+# The MPI component, when this build has it.
+if [ -f "$build_dir/sampling/libsampling_mpi.a" ] || compgen -G "$build_dir/sampling/libsampling_mpi.so*" >/dev/null; then
+  cmake -S "$here/mpi" -B "$work/mpi" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+  cmake --build "$work/mpi" >/dev/null
+  # MPI refuses to start as root without these two; set for this run only.
+  check "find_package(sampling COMPONENTS mpi)" \
+    env OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 "$work/mpi/mpi_consumer"
+fi

@@ -1,0 +1,16 @@
+# The MPI example on RANKS ranks must print, on its root, the one-process
+# example's report byte for byte; both run with their defaults.
+execute_process(COMMAND ${PROGRAM} OUTPUT_FILE ${ACTUAL}.expected RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} exited with ${rc}")
+endif()
+execute_process(COMMAND ${MPIEXEC} --oversubscribe -np ${RANKS} ${MPI_PROGRAM}
+                OUTPUT_FILE ${ACTUAL} ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${MPIEXEC} -np ${RANKS} ${MPI_PROGRAM} exited with ${rc}:\n${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACTUAL} ${ACTUAL}.expected RESULT_VARIABLE differs)
+if(differs)
+  execute_process(COMMAND diff ${ACTUAL}.expected ${ACTUAL} OUTPUT_VARIABLE d)
+  message(FATAL_ERROR "the report on ${RANKS} ranks differs from one process's:\n${d}")
+endif()

@@ -1,0 +1,119 @@
+/* Run under mpirun with several ranks: every documented error returns the
+ * same code on every rank, with the model never called, and the successful
+ * runs give the root what one process's sample_model and array_histogram
+ * give.  Exits 0 on every rank when all is well. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "sampling/sampling_mpi.h"
+
+static int calls = 0;
+static double counted_normal(void *context, uint64_t *seed) {
+    (void)context;
+    ++calls;
+    return sample_unit_normal(seed);
+}
+static double gamma_and_normal(void *context, uint64_t *seed) {
+    (void)context;
+    return sample_gamma(1.7, seed) + sample_unit_normal(seed);
+}
+static void two_outcomes(void *context, uint64_t *seed, double *row) {
+    (void)context;
+    row[0] = sample_beta(2, 5, seed);
+    row[1] = sample_unit_uniform(seed);
+}
+
+static int rank, ranks, failures = 0;
+
+/* Every rank's code must be `expected`, and no rank may have called the
+ * model. */
+static void expect_everywhere(const char *what, int got, int expected) {
+    int mismatched = got != expected || calls != 0, any;
+    MPI_Allreduce(&mismatched, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    if (any) {
+        fprintf(stderr, "rank %d: %s: code %d (expected %d), %d calls\n", rank, what, got, expected, calls);
+        ++failures;
+    }
+    calls = 0;
+}
+
+int main(int argc, char **argv) {
+    enum { n = 10007, bins = 9 };
+    static double out[2 * n], local[2 * n];
+    uint64_t counts[bins], local_counts[bins], left = 0, local_left = 0;
+    const uint64_t last = SAMPLING_MODEL_STREAMS;
+    double *root_out;
+    (void)argc;
+
+    MPI_Init(&argc, &argv);
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+    root_out = rank == 0 ? out : NULL;
+
+    expect_everywhere("a range past the last stream",
+                      sample_model_mpi(counted_normal, NULL, 1, last - 3, root_out, 5, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_RANGE);
+    expect_everywhere("a negative count",
+                      sample_model_mpi(counted_normal, NULL, 1, 0, root_out, -1, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_COUNT);
+    expect_everywhere("no array on the root",
+                      sample_model_mpi(counted_normal, NULL, 1, 0, NULL, 5, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_NULL);
+    expect_everywhere("a null model on the last rank only",
+                      sample_model_mpi(rank == ranks - 1 ? NULL : counted_normal, NULL, 1, 0, root_out, 5, 2,
+                                       0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_NULL);
+    expect_everywhere("a root that is not a rank",
+                      sample_model_mpi(counted_normal, NULL, 1, 0, out, 5, 2, ranks, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_RANGE);
+    if (ranks > 1)
+        expect_everywhere(
+            "ranks asking for different counts",
+            sample_model_mpi(counted_normal, NULL, 1, 0, root_out, rank == 1 ? 6 : 5, 2, 0, MPI_COMM_WORLD),
+            SAMPLING_ERROR_RANKS_DISAGREE);
+    expect_everywhere("histogram bounds reversed",
+                      sample_model_histogram_mpi(counted_normal, NULL, 1, 0, 100, 2, 1, -1, bins, counts,
+                                                 &left, 0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_BOUNDS);
+    expect_everywhere("no histogram bins",
+                      sample_model_histogram_mpi(counted_normal, NULL, 1, 0, 100, 2, -1, 1, 0, counts, &left,
+                                                 0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_COUNT);
+    expect_everywhere("nothing to run",
+                      sample_model_mpi(counted_normal, NULL, 1, 0, NULL, 0, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_OK);
+
+    /* Successful runs: the root against one process's results. */
+    expect_everywhere("a run",
+                      sample_model_mpi(gamma_and_normal, NULL, 77, 1234, root_out, n, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_OK);
+    if (rank == 0) {
+        sample_model(gamma_and_normal, NULL, 77, 1234, local, n, 1);
+        if (memcmp(out, local, n * sizeof *out) != 0)
+            fprintf(stderr, "the gathered run differs\n"), ++failures;
+    }
+    expect_everywhere("a run of rows",
+                      sample_model_rows_mpi(two_outcomes, NULL, 2, 5, 0, root_out, n, 0, 0, MPI_COMM_WORLD),
+                      SAMPLING_OK);
+    if (rank == 0) {
+        sample_model_rows(two_outcomes, NULL, 2, 5, 0, local, n, 1);
+        if (memcmp(out, local, 2 * n * sizeof *out) != 0)
+            fprintf(stderr, "the gathered rows differ\n"), ++failures;
+    }
+    expect_everywhere("a histogram",
+                      sample_model_histogram_mpi(gamma_and_normal, NULL, 77, 1234, n, 2, -1, 4, bins, counts,
+                                                 &left, 0, MPI_COMM_WORLD),
+                      SAMPLING_OK);
+    if (rank == 0) {
+        sample_model(gamma_and_normal, NULL, 77, 1234, local, n, 1);
+        array_histogram(local, n, -1, 4, bins, local_counts, &local_left);
+        if (memcmp(counts, local_counts, sizeof counts) != 0 || left != local_left)
+            fprintf(stderr, "the reduced histogram differs\n"), ++failures;
+    }
+
+    MPI_Allreduce(MPI_IN_PLACE, &failures, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    if (rank == 0 && failures == 0) printf("MPI on %d ranks: every error agreed, every run exact\n", ranks);
+    MPI_Finalize();
+    return failures == 0 ? 0 : 1;
+}
