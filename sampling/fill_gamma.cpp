@@ -56,10 +56,16 @@ struct gamma_plan {
 };
 
 // Candidates of one block: accept or throw flags per shape, and the value
-// each shape would take.
+// each shape would take.  The block is also walked ahead, by the thread that
+// evaluated it, from each phase a draw can be in when the block begins: the
+// draws it completes (draws[p]) and how the walk ends (walked[p]).  From
+// phase 1 the first draw needs the previous block's pending gamma, so it is
+// redone by the caller; every other draw is final.
 struct candidate_block {
     std::vector<uint8_t> flags;
     std::vector<double> value[2];
+    std::vector<double> draws[2];
+    walk_result walked[2];
 };
 
 void evaluate(const gamma_plan &plan, uint64_t s, int count, candidate_block &blk) {
@@ -137,7 +143,10 @@ class gamma_stream {
         : plan_(plan), block_len_(block_len), slots_(static_cast<size_t>(slots)) {
         for (slot &s : slots_) {
             s.cand.flags.resize(static_cast<size_t>(block_len));
-            for (int k = 0; k < plan.shapes; ++k) s.cand.value[k].resize(static_cast<size_t>(block_len));
+            for (int k = 0; k < plan.shapes; ++k) {
+                s.cand.value[k].resize(static_cast<size_t>(block_len));
+                s.cand.draws[k].resize(static_cast<size_t>(block_len));
+            }
         }
     }
 
@@ -160,16 +169,13 @@ class gamma_stream {
         for (uint64_t k = 0;; ++k) {
             slot &s = slots_[k % slots_.size()];
             const uint64_t want = tag(epoch_, k);
-            for (auto spin_until = clock::now() + spin_time;;) {
+            for (backoff wait;;) {
                 const uint32_t seen = evaluated_.load(std::memory_order_acquire);
                 if (s.ready.load(std::memory_order_acquire) == want) break;
                 if (try_evaluate()) continue;
-                if (clock::now() < spin_until)
-                    pause_a_while();
-                else
-                    evaluated_.wait(seen, std::memory_order_acquire);
+                if (!wait.keep_spinning()) evaluated_.wait(seen, std::memory_order_acquire);
             }
-            const walk_result r = walk(plan_, s.cand, block_len_, st, n - done, out + done);
+            const walk_result r = take_draws(s.cand, st, n - done, out + done);
             done += r.completed;
             st = r.end;
             const uint64_t position =
@@ -191,6 +197,28 @@ class gamma_stream {
     }
 
    private:
+    // The draws block `blk` gives when it begins in state `st`, written to
+    // out (at most `limit` of them): copied from the walk done ahead, or, in
+    // the block where the fill ends, walked here to stop at the last draw.
+    walk_result take_draws(const candidate_block &blk, walk_state st, int limit, double *out) const {
+        walk_result r = blk.walked[st.phase];
+        if (r.completed >= limit) return walk(plan_, blk, block_len_, st, limit, out);
+        if (r.completed == 0) {
+            r.end.pending = st.pending;  // nothing completed: still pending, if in phase 1
+            return r;
+        }
+        const size_t count = static_cast<size_t>(r.completed);
+        std::copy(blk.draws[st.phase].begin(), blk.draws[st.phase].begin() + static_cast<ptrdiff_t>(count), out);
+        if (st.phase == 1) {
+            // The first draw pairs this block's first second-shape gamma
+            // with the pending first gamma.
+            int j = 0;
+            while (!(blk.flags[static_cast<size_t>(j)] & accepted_bit(1))) ++j;
+            out[0] = core::ratio(st.pending, blk.value[1][static_cast<size_t>(j)]);
+        }
+        return r;
+    }
+
     struct slot {
         candidate_block cand;
         std::atomic<uint64_t> ready{0};  // tag of the block it holds
@@ -204,10 +232,35 @@ class gamma_stream {
     static uint64_t tag(uint64_t epoch, uint64_t k) { return ((epoch << index_bits) | k) + 1; }
 
     using clock = std::chrono::steady_clock;
-    // Blocks follow each other within a fraction of a millisecond, and
-    // waking a blocked thread can take longer than that on virtual machines,
-    // so waiters spin for a while before they block.
-    static constexpr auto spin_time = std::chrono::milliseconds(2);
+
+    // Waiting for another thread.  Blocks follow each other within a fraction
+    // of a millisecond, and waking a blocked thread can take longer than that
+    // on virtual machines, so a waiter first spins briefly, then yields the
+    // CPU (the thread it waits for may need it, when threads outnumber CPUs),
+    // and only after that blocks.
+    class backoff {
+       public:
+        // One more round of waiting; false once it is time to block.
+        bool keep_spinning() {
+            const auto waited = clock::now() - start_;
+            if (waited < spin_time)
+                pause_a_while();
+            else if (waited < yield_time)
+                std::this_thread::yield();
+            else
+                return false;
+            return true;
+        }
+        // For waits that cannot block: spin, then yield for as long as it takes.
+        void pause() {
+            if (!keep_spinning()) std::this_thread::yield();
+        }
+
+       private:
+        static constexpr auto spin_time = std::chrono::microseconds(50);
+        static constexpr auto yield_time = std::chrono::milliseconds(2);
+        const clock::time_point start_ = clock::now();
+    };
 
     static void pause_a_while() {
         for (int i = 0; i < 32; ++i) {
@@ -244,6 +297,9 @@ class gamma_stream {
         const uint64_t k = c & index_mask;
         slot &s = slots_[k % slots_.size()];
         evaluate(plan_, jumped(base_, 3 * k * static_cast<uint64_t>(block_len_)), block_len_, s.cand);
+        for (int phase = 0; phase < plan_.shapes; ++phase)
+            s.cand.walked[phase] = walk(plan_, s.cand, block_len_, {phase, 0.0}, block_len_ + 1,
+                                        s.cand.draws[phase].data());
         s.ready.store(tag(c >> index_bits, k), std::memory_order_release);
         in_flight_.fetch_sub(1, std::memory_order_release);
         evaluated_.fetch_add(1, std::memory_order_release);
@@ -254,7 +310,7 @@ class gamma_stream {
     // Stops new claims and waits for the blocks in flight.
     void drain() {
         claim_.fetch_or(paused_bit, std::memory_order_seq_cst);
-        while (in_flight_.load(std::memory_order_seq_cst) != 0) pause_a_while();
+        for (backoff wait; in_flight_.load(std::memory_order_seq_cst) != 0;) wait.pause();
     }
 
     void stop() {
@@ -269,10 +325,8 @@ class gamma_stream {
     }
 
     void wait_for_progress(uint32_t seen) {
-        for (auto spin_until = clock::now() + spin_time; clock::now() < spin_until;) {
+        for (backoff wait; wait.keep_spinning();)
             if (progress_.load(std::memory_order_acquire) != seen) return;
-            pause_a_while();
-        }
         progress_.wait(seen, std::memory_order_acquire);
     }
 

@@ -127,10 +127,10 @@ void sample_jump(uint64_t steps, uint64_t *seed);
  * n calls of that sampler would leave it.  Array and state are bit for bit
  * those of the loop `for (i = 0; i < n; i++) out[i] = sample_X(..., seed);`
  * for every thread count.  threads < 1 means every CPU this process may use
- * (sampling_available_cpus).
+ * (sampling_available_cpus), and a count above that is treated as that many.
  * n < 1 writes nothing and leaves the state unchanged.  Extra memory is
- * bounded by threads times a fixed window (about 560 KB a thread for gamma,
- * beta and laplace, nothing for the others), whatever n is.  Gamma-family
+ * bounded by threads times a fixed window (about 550 KB a thread for gamma,
+ * 1.1 MB for beta and laplace, nothing for the others), whatever n is.  Gamma-family
  * fills run in parallel for shapes of 1 and above; below 1 (the boost), and
  * for shapes near 1 on many threads, they draw on the calling thread. */
 void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed);
@@ -195,7 +195,7 @@ typedef void (*model_rows_fn)(void *context, uint64_t *seed, double *row);
 uint64_t sample_model_state(uint64_t seed, uint64_t index);
 
 /* Runs simulations first .. first + n - 1 on `threads` threads (< 1: every
- * CPU, sampling_available_cpus): out[j] = model(context, &s) with
+ * CPU, sampling_available_cpus; never more than that): out[j] = model(context, &s) with
  * s = sample_model_state(seed, first + j).  The same bits for every thread
  * count, and one call equals its range run in pieces and concatenated.
  * Returns SAMPLING_OK; n = 0 is a successful no-op.  Errors, with nothing

@@ -13,8 +13,10 @@
 
 namespace sampling::detail {
 
-// The thread count a caller asked for: `threads` itself when it is at least
-// 1, otherwise every CPU this process may use (sampling_available_cpus).
+// The thread count for a call that asked for `threads`: every CPU this
+// process may use (sampling_available_cpus) when it is below 1, and never
+// more than that: threads beyond the CPUs only take turns, and each one
+// costs a start, a stack and, for the gamma family, a window.
 int resolve_threads(int threads);
 
 // Runs body(index) on up to `workers` threads, the caller being index 0.

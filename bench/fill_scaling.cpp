@@ -1,0 +1,74 @@
+// The fills' speedup over one thread at 2, 4, 8 and every CPU, each beside
+// the machine's capacity C on as many threads.  A round measures, back to
+// back, the libm loop on 1 and on T threads and the fill on 1 and on T
+// threads, so a shared host's changing load falls on both alike; each
+// figure is the median of three rounds.  10^7 draws a fill.
+//
+//   fill_scaling [filter]   runs the fills whose name contains filter
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "capacity.h"
+#include "sampling/sampling.h"
+
+namespace {
+
+struct fill_case {
+    const char *name;
+    std::function<void(double *, int, int, uint64_t *)> fill;
+};
+
+const std::vector<fill_case> fills = {
+    {"unit_uniform", [](double *o, int n, int t, uint64_t *s) { sample_fill_unit_uniform(o, n, t, s); }},
+    {"normal", [](double *o, int n, int t, uint64_t *s) { sample_fill_normal(1, 2, o, n, t, s); }},
+    {"lognormal", [](double *o, int n, int t, uint64_t *s) { sample_fill_lognormal(0, 1, o, n, t, s); }},
+    {"to", [](double *o, int n, int t, uint64_t *s) { sample_fill_to(10, 10000, o, n, t, s); }},
+    {"gamma_3", [](double *o, int n, int t, uint64_t *s) { sample_fill_gamma(3, o, n, t, s); }},
+    {"gamma_25", [](double *o, int n, int t, uint64_t *s) { sample_fill_gamma(25, o, n, t, s); }},
+    {"beta_300_500", [](double *o, int n, int t, uint64_t *s) { sample_fill_beta(300, 500, o, n, t, s); }},
+    {"laplace_40_60", [](double *o, int n, int t, uint64_t *s) { sample_fill_laplace(40, 60, o, n, t, s); }},
+};
+
+double fill_seconds(const fill_case &f, std::vector<double> &out, int threads) {
+    uint64_t seed = 1000;
+    const auto t0 = std::chrono::steady_clock::now();
+    f.fill(out.data(), static_cast<int>(out.size()), threads, &seed);
+    return bench::seconds_since(t0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const char *filter = argc > 1 ? argv[1] : "";
+    const int cpus = sampling_available_cpus();
+    std::vector<int> counts;
+    for (int t = 1; t < cpus && t <= 8; t *= 2) counts.push_back(t);
+    counts.push_back(cpus);
+    std::vector<double> out(10000000);
+    std::printf("CPUs available: %d; 10^7 draws; speedup over 1 thread / capacity C = efficiency\n", cpus);
+    for (const fill_case &f : fills) {
+        if (std::strstr(f.name, filter) == nullptr) continue;
+        std::printf("%-14s", f.name);
+        std::vector<double> t1s;
+        for (int threads : counts) {
+            if (threads == 1) continue;
+            std::vector<double> speedup, c, efficiency;
+            for (int r = 0; r < 3; ++r) {
+                c.push_back(bench::measure_capacity(threads, 5000000).c);
+                t1s.push_back(fill_seconds(f, out, 1));
+                speedup.push_back(t1s.back() / fill_seconds(f, out, threads));
+                efficiency.push_back(speedup.back() / c.back());
+            }
+            std::printf(" %d: %5.2f/%5.2f=%4.2f |", threads, bench::median(speedup), bench::median(c),
+                        bench::median(efficiency));
+            std::fflush(stdout);
+        }
+        std::printf(" 1 thread: %.1f ms", bench::median(t1s) * 1e3);
+        std::printf("\n");
+    }
+    return 0;
+}
