@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -28,6 +30,7 @@
 #include "sampling/sampling.h"
 #include "selfcheck/options.h"
 #include "selfcheck/progress.h"
+#include "selfcheck/report_queue.h"
 #include "selfcheck/selfcheck.h"
 
 namespace {
@@ -46,7 +49,25 @@ void report_line(const char *format, const char *name) {
     ++tally.lines;
 }
 
-[[noreturn]] void out_of_memory(const char *what, size_t bytes) {
+// How the plan runs: the fills' thread count, the queue that prints the
+// report in order (null: print at once), and the progress hooks.
+struct plan_run {
+    int threads;
+    report_queue *queue;
+    const plan_events *events;
+};
+
+// Runs a report job through the queue, or at once without one.
+void report(const plan_run &run, std::function<void()> job, bool holds_array) {
+    if (run.queue != nullptr)
+        run.queue->post(std::move(job), holds_array);
+    else
+        job();
+}
+
+// Prints what the queue still holds, then why the run stops, and exits 1.
+[[noreturn]] void out_of_memory(const plan_run &run, const char *what, size_t bytes) {
+    if (run.queue != nullptr) run.queue->finish();
     // On a terminal, the progress line goes first.
     if (isatty(STDERR_FILENO) == 1) std::fputs("\r\033[K", stderr);
     std::fprintf(stderr, "selfcheck: could not allocate %s (%zu bytes); the run is incomplete\n", what,
@@ -54,16 +75,16 @@ void report_line(const char *format, const char *name) {
     std::exit(1);
 }
 
-double *obtain_samples(int n) {
+double *obtain_samples(const plan_run &run, int n) {
     size_t bytes = static_cast<size_t>(n) * sizeof(double);
     auto *array = static_cast<double *>(std::malloc(bytes));
-    if (array == nullptr) out_of_memory("a sample array", bytes);
+    if (array == nullptr) out_of_memory(run, "a sample array", bytes);
     return array;
 }
 
-char *obtain_label() {
+char *obtain_label(const plan_run &run) {
     auto *label = static_cast<char *>(std::malloc(label_size));
-    if (label == nullptr) out_of_memory("a label buffer", label_size);
+    if (label == nullptr) out_of_memory(run, "a label buffer", label_size);
     return label;
 }
 
@@ -100,35 +121,44 @@ void judge(const moment_formats &f, const char *name, double observed, double ex
     }
 }
 
-// One check: fill, label, judge, release (the label first, then the array).
+// One check: fill, label, then judge and release (the label first, then
+// the array) as a report job, which runs while the next check draws.
 // fill(array, n) draws elements 0 to n - 1 in index order on the shared
 // state, on several threads with the same result as one draw after another.
 // A check without a format has a fixed label.
 template <typename Fill>
-void run_check(int n, Fill fill, const char *label_or_format, double p, double q, moments expected,
-               double tolerance, bool formatted) {
-    double *array = obtain_samples(n);
-    fill(array, n);
+void run_check(const plan_run &run, int n, Fill fill, const char *label_or_format, double p, double q,
+               moments expected, double tolerance, bool formatted) {
+    double *array = obtain_samples(run, n);
+    fill(array, n, run.threads);
     char *label = nullptr;
     if (formatted) {
-        label = obtain_label();
+        label = obtain_label(run);
         std::snprintf(label, label_size, label_or_format, p, q);
     }
-    test_array_expectations(
-        {array, n, formatted ? label : label_or_format, expected.mean, expected.std, tolerance});
-    std::free(label);
-    std::free(array);
+    const array_expectations e = {array,        n,        formatted ? label : label_or_format, expected.mean,
+                                  expected.std, tolerance};
+    report(
+        run,
+        [e, label, array] {
+            test_array_expectations(e);
+            std::free(label);
+            std::free(array);
+        },
+        true);
+    if (run.events != nullptr && run.events->check_done != nullptr)
+        run.events->check_done(run.events->context);
 }
 
 template <typename Fill>
-void check_with_label(int n, Fill fill, const char *format, double p, double q, moments expected,
-                      double tolerance) {
-    run_check(n, fill, format, p, q, expected, tolerance, true);
+void check_with_label(const plan_run &run, int n, Fill fill, const char *format, double p, double q,
+                      moments expected, double tolerance) {
+    run_check(run, n, fill, format, p, q, expected, tolerance, true);
 }
 
 template <typename Fill>
-void check_unit(int n, Fill fill, const char *label, moments expected) {
-    run_check(n, fill, label, 0.0, 0.0, expected, 0.005, false);
+void check_unit(const plan_run &run, int n, Fill fill, const char *label, moments expected) {
+    run_check(run, n, fill, label, 0.0, 0.0, expected, 0.005, false);
 }
 
 // One group of the plan that draws its parameters: 100 trials, each drawing
@@ -140,7 +170,7 @@ struct trial_group {
     double first_start, first_end;
     double second_start, second_end;
     condition when;
-    void (*check)(double, double, uint64_t *, int threads);
+    void (*check)(const plan_run &, double, double, uint64_t *);
 };
 
 bool holds(condition when, double first, double second) {
@@ -155,18 +185,11 @@ bool holds(condition when, double first, double second) {
     return false;
 }
 
-void check_done(const plan_events *events) {
-    if (events != nullptr && events->check_done != nullptr) events->check_done(events->context);
-}
-
-void run_trials(const trial_group &g, uint64_t *seed, int threads, const plan_events *events) {
+void run_trials(const plan_run &run, const trial_group &g, uint64_t *seed) {
     for (int trial = 0; trial < 100; ++trial) {
         double first = sample_uniform(g.first_start, g.first_end, seed);
         double second = sample_uniform(g.second_start, g.second_end, seed);
-        if (holds(g.when, first, second)) {
-            g.check(first, second, seed, threads);
-            check_done(events);
-        }
+        if (holds(g.when, first, second)) g.check(run, first, second, seed);
     }
 }
 
@@ -220,58 +243,68 @@ void test_array_expectations(array_expectations e) {
 report_tally report_so_far() { return tally; }
 
 // ---- The distribution checks ---------------------------------------------------
-// Each check draws with `threads` threads (0: every core); the array, the
-// state and so the report are the same for every thread count.
+// Each check draws with the run's thread count (0: every CPU); the array,
+// the state and so the report are the same for every thread count.
 
-void check_unit_uniform(uint64_t *seed, int threads) {
-    check_unit(small_n, [=](double *a, int n) { sample_fill_unit_uniform(a, n, threads, seed); },
+void check_unit_uniform(const plan_run &run, uint64_t *seed) {
+    check_unit(run, small_n,
+               [=](double *a, int n, int threads) { sample_fill_unit_uniform(a, n, threads, seed); },
                "unit uniform", {0.5, unit_uniform_std});
 }
 
-void check_uniform(double start, double end, uint64_t *seed, int threads) {
+void check_uniform(const plan_run &run, double start, double end, uint64_t *seed) {
     check_with_label(
-        small_n, [=](double *a, int n) { sample_fill_uniform(start, end, a, n, threads, seed); },
+        run, small_n,
+        [=](double *a, int n, int threads) { sample_fill_uniform(start, end, a, n, threads, seed); },
         "[%f, %f] uniform", start, end, uniform_moments(start, end), uniform_tolerance(start, end));
 }
 
-void check_unit_normal(uint64_t *seed, int threads) {
-    check_unit(small_n, [=](double *a, int n) { sample_fill_unit_normal(a, n, threads, seed); },
+void check_unit_normal(const plan_run &run, uint64_t *seed) {
+    check_unit(run, small_n,
+               [=](double *a, int n, int threads) { sample_fill_unit_normal(a, n, threads, seed); },
                "unit normal", {0.0, 1.0});
 }
 
-void check_normal(double mean, double sigma, uint64_t *seed, int threads) {
+void check_normal(const plan_run &run, double mean, double sigma, uint64_t *seed) {
     check_with_label(
-        large_n, [=](double *a, int n) { sample_fill_normal(mean, sigma, a, n, threads, seed); },
+        run, large_n,
+        [=](double *a, int n, int threads) { sample_fill_normal(mean, sigma, a, n, threads, seed); },
         "normal(%f, %f)", mean, sigma, {mean, sigma}, 0.005);
 }
 
-void check_lognormal(double logmean, double logsigma, uint64_t *seed, int threads) {
+void check_lognormal(const plan_run &run, double logmean, double logsigma, uint64_t *seed) {
     check_with_label(
-        large_n, [=](double *a, int n) { sample_fill_lognormal(logmean, logsigma, a, n, threads, seed); },
+        run, large_n,
+        [=](double *a, int n, int threads) { sample_fill_lognormal(logmean, logsigma, a, n, threads, seed); },
         "lognormal(%f, %f)", logmean, logsigma, lognormal_moments(logmean, logsigma), 0.005);
 }
 
-void check_to(double low, double high, uint64_t *seed, int threads) {
+void check_to(const plan_run &run, double low, double high, uint64_t *seed) {
     check_with_label(
-        large_n, [=](double *a, int n) { sample_fill_to(low, high, a, n, threads, seed); }, "to(%f, %f)", low,
-        high, to_moments(low, high), 0.005);
+        run, large_n, [=](double *a, int n, int threads) { sample_fill_to(low, high, a, n, threads, seed); },
+        "to(%f, %f)", low, high, to_moments(low, high), 0.005);
 }
 
-void check_beta(double a, double b, uint64_t *seed, int threads) {
+void check_beta(const plan_run &run, double a, double b, uint64_t *seed) {
     check_with_label(
-        large_n, [=](double *x, int n) { sample_fill_beta(a, b, x, n, threads, seed); }, "beta(%f, %f)", a, b,
-        beta_moments(a, b), 0.005);
+        run, large_n, [=](double *x, int n, int threads) { sample_fill_beta(a, b, x, n, threads, seed); },
+        "beta(%f, %f)", a, b, beta_moments(a, b), 0.005);
 }
 
-void test_unit_uniform(uint64_t *seed) { check_unit_uniform(seed, 0); }
-void test_uniform(double start, double end, uint64_t *seed) { check_uniform(start, end, seed, 0); }
-void test_unit_normal(uint64_t *seed) { check_unit_normal(seed, 0); }
-void test_normal(double mean, double sigma, uint64_t *seed) { check_normal(mean, sigma, seed, 0); }
+// The single checks, for the tests: every CPU, printed at once.
+namespace {
+constexpr plan_run at_once = {0, nullptr, nullptr};
+}  // namespace
+
+void test_unit_uniform(uint64_t *seed) { check_unit_uniform(at_once, seed); }
+void test_uniform(double start, double end, uint64_t *seed) { check_uniform(at_once, start, end, seed); }
+void test_unit_normal(uint64_t *seed) { check_unit_normal(at_once, seed); }
+void test_normal(double mean, double sigma, uint64_t *seed) { check_normal(at_once, mean, sigma, seed); }
 void test_lognormal(double logmean, double logsigma, uint64_t *seed) {
-    check_lognormal(logmean, logsigma, seed, 0);
+    check_lognormal(at_once, logmean, logsigma, seed);
 }
-void test_to(double low, double high, uint64_t *seed) { check_to(low, high, seed, 0); }
-void test_beta(double a, double b, uint64_t *seed) { check_beta(a, b, seed, 0); }
+void test_to(double low, double high, uint64_t *seed) { check_to(at_once, low, high, seed); }
+void test_beta(double a, double b, uint64_t *seed) { check_beta(at_once, a, b, seed); }
 
 // ---- The plan --------------------------------------------------------------------
 
@@ -301,48 +334,51 @@ const trial_group betas = {"Testing beta distribution", 0,         1000, 0, 1000
 const trial_group larger_betas = {
     "Testing larger beta distributions", 0, 1000000, 0, 1000000, condition::both_positive, check_beta};
 
-// Prints a group's heading and tells the progress hook; groups are counted
-// in the order they start.
+// Prints a group's heading (through the report queue) and tells the
+// progress hook; groups are counted in the order they start.
 class group_counter {
    public:
-    explicit group_counter(const plan_events *events) : events_(events) {}
+    explicit group_counter(const plan_run &run) : run_(run) {}
     void start(const char *text) {
-        report_line("%s\n", text);
-        if (events_ != nullptr && events_->group_started != nullptr)
-            events_->group_started(events_->context, next_, text);
+        report(
+            run_, [text] { report_line("%s\n", text); }, false);
+        if (run_.events != nullptr && run_.events->group_started != nullptr)
+            run_.events->group_started(run_.events->context, next_, text);
         ++next_;
     }
 
    private:
-    const plan_events *events_;
+    const plan_run &run_;
     int next_ = 0;
 };
 
 }  // namespace
 
 void run_plan(uint64_t *seed, int threads, const plan_events *events) {
-    group_counter group(events);
+    // Each check's statistics run on the queue's thread while the next
+    // check draws; the queue prints everything in plan order.
+    report_queue queue;
+    const plan_run run = {threads, &queue, events};
+    group_counter group(run);
     auto run_group = [&](const trial_group &g) {
         group.start(g.heading);
-        run_trials(g, seed, threads, events);
+        run_trials(run, g, seed);
     };
     group.start("Testing unit uniform");
-    check_unit_uniform(seed, threads);
-    check_done(events);
+    check_unit_uniform(run, seed);
     run_group(small_uniforms);
     run_group(wide_uniforms);
     group.start("Testing unit normal");
-    check_unit_normal(seed, threads);
-    check_done(events);
+    check_unit_normal(run, seed);
     run_group(small_normals);
     run_group(larger_normals);
     run_group(smaller_lognormals);
     run_group(larger_lognormals);
     run_group(interval_lognormals);
-    check_to(10, 10000, seed, threads);
-    check_done(events);
+    check_to(run, 10, 10000, seed);
     run_group(betas);
     run_group(larger_betas);
+    queue.finish();
 }
 
 void keep_freed_memory() {
@@ -379,7 +415,7 @@ int main(int argc, char **argv) {
     }
     keep_freed_memory();
     auto *state = static_cast<uint64_t *>(std::malloc(sizeof(uint64_t)));
-    if (state == nullptr) out_of_memory("the generator state", sizeof(uint64_t));
+    if (state == nullptr) out_of_memory({0, nullptr, nullptr}, "the generator state", sizeof(uint64_t));
     *state = 1000;
     progress_line progress(stderr);
     const plan_events events = {on_group, on_check, &progress};

@@ -42,26 +42,31 @@ report.txt|2|empty|selfcheck: unknown option 'report.txt'
 TABLE
 
 # --threads N reaches the fills: while the run draws, the process never has
-# more than N threads, and with N = 3 it reaches 3 (the one-million uniform
-# checks use at most 2, the normal checks that follow use all 3).
-most_threads() {  # N, seconds to watch: prints the largest thread count seen
+# more than N drawing threads, plus the one that judges and prints the
+# report, and with N = 3 it reaches 3 + 1 (the one-million uniform checks
+# draw on at most 2, the normal checks that follow on all 3).
+most_threads() {  # N, the count expected, seconds to watch: prints the largest count seen
   "$program" --threads "$1" >/dev/null 2>&1 &
-  local pid=$! most=0 n
-  local until=$((SECONDS + $2))
+  local pid=$! most=0 n limit=$2
+  local until=$((SECONDS + $3))
   while [ $SECONDS -lt "$until" ] && kill -0 "$pid" 2>/dev/null; do
     n=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     [ "${n:-0}" -gt "$most" ] && most=$n
-    [ "$most" -gt "$1" ] && break
-    [ "$1" -gt 1 ] && [ "$most" = "$1" ] && break
+    [ "$most" -gt "$limit" ] && break
+    [ "$1" -gt 1 ] && [ "$most" = "$limit" ] && break
     sleep 0.01
   done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   echo "$most"
 }
+# A count above the CPUs is treated as that many.
+cpus=$(nproc)
 for n in 1 3; do
-  most=$(most_threads "$n" $((n == 1 ? 3 : 20)))
-  [ "$most" = "$n" ] || fail "--threads $n: the run had up to $most threads"
+  drawing=$((n < cpus ? n : cpus))
+  most=$(most_threads "$n" $((drawing + 1)) $((n == 1 ? 3 : 20)))
+  [ "$most" = $((drawing + 1)) ] ||
+    fail "--threads $n: the run had up to $most threads (expected $drawing drawing, 1 reporting)"
 done
 
 [ $failed = 0 ] && echo "selfcheck command line: ok"
