@@ -1,20 +1,74 @@
-// Runs the self-test's whole plan twice in one process, drawing with one
-// thread and then with every core, checks that the two reports are the same
-// bytes, and prints the wall times, their ratio and the peak memory.
+// Runs the self-test's whole plan twice in one process, on one thread and
+// then on every CPU, checks that the two reports are the same bytes, and
+// prints the wall times, the speedup beside the machine's capacity C
+// (measured before, between and after the runs: the median), the parallel
+// efficiency (speedup / C), the share of the all-CPU run's wall time when at
+// most one thread was running, and the peak memory.
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/capacity.h"
+#include "sampling/sampling.h"
 #include "selfcheck/selfcheck.h"
 
 namespace {
+
+// Samples, every millisecond, how many of this process's threads are
+// running (state R), not counting the sampler itself.
+class running_threads {
+   public:
+    running_threads() : sampler_([this] { sample(); }) {}
+    ~running_threads() { stop(); }
+    void stop() {
+        if (!sampler_.joinable()) return;
+        done_ = true;
+        sampler_.join();
+    }
+    // The share of samples with at most one thread running.
+    double serial_share() const {
+        return samples_ == 0 ? 0.0 : static_cast<double>(serial_) / static_cast<double>(samples_);
+    }
+
+   private:
+    void sample() {
+        const long self = gettid();
+        while (!done_) {
+            int running = 0;
+            if (DIR *tasks = opendir("/proc/self/task")) {
+                while (dirent *e = readdir(tasks)) {
+                    if (e->d_name[0] == '.' || std::atol(e->d_name) == self) continue;
+                    char path[300], stat[512];
+                    std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", e->d_name);
+                    std::ifstream in(path);
+                    in.read(stat, sizeof stat - 1);
+                    stat[in.gcount()] = '\0';
+                    const char *close = std::strrchr(stat, ')');  // the state follows the name
+                    if (close != nullptr && close[1] == ' ' && close[2] == 'R') ++running;
+                }
+                closedir(tasks);
+            }
+            ++samples_;
+            if (running <= 1) ++serial_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::atomic<bool> done_{false};
+    long samples_ = 0, serial_ = 0;
+    std::thread sampler_;
+};
 
 // Runs the plan with standard output sent to `path`; returns the seconds.
 double timed_plan(int threads, const char *path) {
@@ -28,7 +82,7 @@ double timed_plan(int threads, const char *path) {
     auto t0 = std::chrono::steady_clock::now();
     run_plan(&seed, threads);
     std::fflush(stdout);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double seconds = bench::seconds_since(t0);
     dup2(saved, 1);
     close(saved);
     return seconds;
@@ -46,14 +100,22 @@ std::string contents(const char *path) {
 int main() {
     keep_freed_memory();
     const char *one = "plan_1_thread.txt", *all = "plan_all_threads.txt";
-    const unsigned cores = std::thread::hardware_concurrency();
-    double t1 = timed_plan(1, one);
+    const int cpus = sampling_available_cpus();
+    std::vector<double> c = {bench::measure_capacity(cpus).c};
+    const double t1 = timed_plan(1, one);
     std::fprintf(stderr, "1 thread: %.1f s\n", t1);
-    double tn = timed_plan(0, all);
+    c.push_back(bench::measure_capacity(cpus).c);
+    running_threads monitor;
+    const double tn = timed_plan(0, all);
+    monitor.stop();
+    c.push_back(bench::measure_capacity(cpus).c);
     const bool same = contents(one) == contents(all);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("cores %u\n1 thread   %.1f s\nall threads %.1f s\nratio      %.3f\n", cores, t1, tn, tn / t1);
+    const double speedup = t1 / tn, cap = bench::median(c);
+    std::printf("CPUs %d\n1 thread    %.1f s\nall CPUs    %.1f s\nspeedup     %.2f\n", cpus, t1, tn, speedup);
+    std::printf("capacity C  %.2f (%.2f, %.2f, %.2f)\nefficiency  %.2f\nserial share %.1f%%\n", cap, c[0],
+                c[1], c[2], speedup / cap, 100.0 * monitor.serial_share());
     std::printf("peak resident memory %.1f MB\nreports %s\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
                 same ? "identical" : "DIFFER");
     return same ? 0 : 1;

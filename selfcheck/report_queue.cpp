@@ -4,7 +4,8 @@
 #include <system_error>
 #include <utility>
 
-report_queue::report_queue() {
+report_queue::report_queue(bool background) {
+    if (!background) return;
     try {
         worker_ = std::thread(&report_queue::work, this);
     } catch (const std::system_error &) {

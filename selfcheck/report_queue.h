@@ -18,9 +18,10 @@
 
 class report_queue {
    public:
-    // Starts the worker; when it cannot be started, every job runs at once
-    // on the posting thread instead.
-    report_queue();
+    // Starts the worker when `background` is set; without one (not asked
+    // for, or it cannot be started) every job runs at once on the posting
+    // thread instead.
+    explicit report_queue(bool background);
     ~report_queue();  // finish()
 
     report_queue(const report_queue &) = delete;

@@ -356,8 +356,9 @@ class group_counter {
 
 void run_plan(uint64_t *seed, int threads, const plan_events *events) {
     // Each check's statistics run on the queue's thread while the next
-    // check draws; the queue prints everything in plan order.
-    report_queue queue;
+    // check draws; the queue prints everything in plan order.  A run on one
+    // thread stays on one thread.
+    report_queue queue(threads != 1 && sampling_available_cpus() > 1);
     const plan_run run = {threads, &queue, events};
     group_counter group(run);
     auto run_group = [&](const trial_group &g) {

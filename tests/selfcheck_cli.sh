@@ -42,9 +42,9 @@ report.txt|2|empty|selfcheck: unknown option 'report.txt'
 TABLE
 
 # --threads N reaches the fills: while the run draws, the process never has
-# more than N drawing threads, plus the one that judges and prints the
-# report, and with N = 3 it reaches 3 + 1 (the one-million uniform checks
-# draw on at most 2, the normal checks that follow on all 3).
+# more than N drawing threads, plus (for N above 1) the one that judges and
+# prints the report, and with N = 3 it reaches 3 + 1 (the one-million
+# uniform checks draw on at most 2, the normal checks that follow on all 3).
 most_threads() {  # N, the count expected, seconds to watch: prints the largest count seen
   "$program" --threads "$1" >/dev/null 2>&1 &
   local pid=$! most=0 n limit=$2
@@ -64,9 +64,9 @@ most_threads() {  # N, the count expected, seconds to watch: prints the largest 
 cpus=$(nproc)
 for n in 1 3; do
   drawing=$((n < cpus ? n : cpus))
-  most=$(most_threads "$n" $((drawing + 1)) $((n == 1 ? 3 : 20)))
-  [ "$most" = $((drawing + 1)) ] ||
-    fail "--threads $n: the run had up to $most threads (expected $drawing drawing, 1 reporting)"
+  expected=$((drawing > 1 ? drawing + 1 : 1))
+  most=$(most_threads "$n" "$expected" $((n == 1 ? 3 : 20)))
+  [ "$most" = "$expected" ] || fail "--threads $n: the run had up to $most threads (expected $expected)"
 done
 
 [ $failed = 0 ] && echo "selfcheck command line: ok"
