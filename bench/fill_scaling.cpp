@@ -4,9 +4,12 @@
 // threads, so a shared host's changing load falls on both alike; each
 // figure is the median of three rounds.  10^7 draws a fill.
 //
-//   fill_scaling [filter]   runs the fills whose name contains filter
+//   fill_scaling [filter]                 runs the fills whose name contains filter
+//   fill_scaling --compare T1 T2 ...      each fill's time at the given thread
+//                                         counts (0: every CPU), e.g. under taskset
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -42,7 +45,30 @@ double fill_seconds(const fill_case &f, std::vector<double> &out, int threads) {
 
 }  // namespace
 
+// Each fill's median time at each of the given thread counts.
+int compare(const std::vector<int> &counts) {
+    std::vector<double> out(10000000);
+    std::printf("CPUs available: %d; 10^7 draws; ms at threads =", sampling_available_cpus());
+    for (int t : counts) std::printf(" %d", t);
+    std::printf("\n");
+    for (const fill_case &f : fills) {
+        std::printf("%-14s", f.name);
+        for (int t : counts) {
+            std::vector<double> s;
+            for (int r = 0; r < 3; ++r) s.push_back(fill_seconds(f, out, t));
+            std::printf(" %8.1f", bench::median(s) * 1e3);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--compare") == 0) {
+        std::vector<int> counts;
+        for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+        return compare(counts);
+    }
     const char *filter = argc > 1 ? argv[1] : "";
     const int cpus = sampling_available_cpus();
     std::vector<int> counts;

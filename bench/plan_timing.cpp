@@ -70,8 +70,20 @@ class running_threads {
     std::thread sampler_;
 };
 
-// Runs the plan with standard output sent to `path`; returns the seconds.
-double timed_plan(int threads, const char *path) {
+// When each group of the plan started, from the start of the run.
+struct group_clock {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::vector<double> started;
+};
+
+void on_group(void *context, int, const char *) {
+    auto *c = static_cast<group_clock *>(context);
+    c->started.push_back(bench::seconds_since(c->start));
+}
+
+// Runs the plan with standard output sent to `path`; returns the seconds and
+// records when each group started.
+double timed_plan(int threads, const char *path, group_clock *groups) {
     std::fflush(stdout);
     int saved = dup(1);
     if (saved < 0 || std::freopen(path, "w", stdout) == nullptr) {
@@ -80,7 +92,9 @@ double timed_plan(int threads, const char *path) {
     }
     uint64_t seed = 1000;
     auto t0 = std::chrono::steady_clock::now();
-    run_plan(&seed, threads);
+    groups->start = t0;
+    const plan_events events = {on_group, nullptr, groups};
+    run_plan(&seed, threads, &events);
     std::fflush(stdout);
     double seconds = bench::seconds_since(t0);
     dup2(saved, 1);
@@ -102,11 +116,12 @@ int main() {
     const char *one = "plan_1_thread.txt", *all = "plan_all_threads.txt";
     const int cpus = sampling_available_cpus();
     std::vector<double> c = {bench::measure_capacity(cpus).c};
-    const double t1 = timed_plan(1, one);
+    group_clock g1, gn;
+    const double t1 = timed_plan(1, one, &g1);
     std::fprintf(stderr, "1 thread: %.1f s\n", t1);
     c.push_back(bench::measure_capacity(cpus).c);
     running_threads monitor;
-    const double tn = timed_plan(0, all);
+    const double tn = timed_plan(0, all, &gn);
     monitor.stop();
     c.push_back(bench::measure_capacity(cpus).c);
     const bool same = contents(one) == contents(all);
@@ -116,6 +131,12 @@ int main() {
     std::printf("CPUs %d\n1 thread    %.1f s\nall CPUs    %.1f s\nspeedup     %.2f\n", cpus, t1, tn, speedup);
     std::printf("capacity C  %.2f (%.2f, %.2f, %.2f)\nefficiency  %.2f\nserial share %.1f%%\n", cap, c[0],
                 c[1], c[2], speedup / cap, 100.0 * monitor.serial_share());
+    std::printf("group  1 thread  all CPUs  speedup\n");
+    for (size_t k = 0; k < g1.started.size() && k < gn.started.size(); ++k) {
+        const double a = (k + 1 < g1.started.size() ? g1.started[k + 1] : t1) - g1.started[k];
+        const double b = (k + 1 < gn.started.size() ? gn.started[k + 1] : tn) - gn.started[k];
+        std::printf("%5zu %8.1f s %8.2f s %8.2f\n", k + 1, a, b, a / b);
+    }
     std::printf("peak resident memory %.1f MB\nreports %s\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
                 same ? "identical" : "DIFFER");
     return same ? 0 : 1;

@@ -20,7 +20,10 @@ using sampling::detail::run_workers;
 
 namespace {
 
-constexpr int fixed_block = 1 << 16;
+// Blocks are small enough that the threads finish together (a block of
+// normals is about half a millisecond) and large enough that the jump to a
+// block's start (about a microsecond) does not count.
+constexpr int fixed_block = 1 << 14;
 
 template <uint64_t Steps, typename Draw>
 void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {

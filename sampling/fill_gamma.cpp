@@ -163,7 +163,7 @@ class gamma_stream {
     // The calling thread: n draws into out from the stream at `start`; the
     // result is the state after the last candidate used.
     uint64_t consume(double *out, int n, uint64_t start) {
-        start_epoch(start);
+        start_epoch(start, n);
         walk_state st{0, 0.0};
         int done = 0;
         for (uint64_t k = 0;; ++k) {
@@ -187,10 +187,11 @@ class gamma_stream {
             if (r.thrown) {
                 // The thrown candidate used two steps; the next one starts there.
                 drain();
-                start_epoch(jumped(base_, position + 2));
+                start_epoch(jumped(base_, position + 2), n - done);
                 k = ~uint64_t{0};  // the loop's ++k makes it 0
                 continue;
             }
+            wanted_.store(k + 1 + blocks_for(n - done), std::memory_order_release);
             consumed_.store(k + 1, std::memory_order_release);
             bump_progress();
         }
@@ -208,7 +209,8 @@ class gamma_stream {
             return r;
         }
         const size_t count = static_cast<size_t>(r.completed);
-        std::copy(blk.draws[st.phase].begin(), blk.draws[st.phase].begin() + static_cast<ptrdiff_t>(count), out);
+        std::copy(blk.draws[st.phase].begin(), blk.draws[st.phase].begin() + static_cast<ptrdiff_t>(count),
+                  out);
         if (st.phase == 1) {
             // The first draw pairs this block's first second-shape gamma
             // with the pending first gamma.
@@ -272,9 +274,20 @@ class gamma_stream {
         }
     }
 
-    void start_epoch(uint64_t base) {
+    // Blocks enough for `draws` more draws: every candidate of a shape of 1
+    // or more is accepted with a likelihood above 0.95, so a margin of 10%
+    // (and a block) covers them; beyond that, helpers would evaluate blocks
+    // the fill never uses.  Should it fall short, the caller raises it as it
+    // goes, one block at least ahead of the one it walks.
+    uint64_t blocks_for(int draws) const {
+        const double candidates = static_cast<double>(draws) * plan_.shapes * 1.1 + 64.0;
+        return static_cast<uint64_t>(std::ceil(candidates / block_len_)) + 1;
+    }
+
+    void start_epoch(uint64_t base, int draws) {
         base_ = base;
         ++epoch_;
+        wanted_.store(blocks_for(draws), std::memory_order_relaxed);
         consumed_.store(0, std::memory_order_relaxed);
         claim_.store(epoch_ << index_bits, std::memory_order_seq_cst);
         bump_progress();
@@ -286,7 +299,8 @@ class gamma_stream {
         uint64_t c = claim_.load(std::memory_order_seq_cst);
         for (;;) {
             const uint64_t k = c & index_mask;
-            if ((c & paused_bit) || k >= consumed_.load(std::memory_order_acquire) + slots_.size()) {
+            if ((c & paused_bit) || k >= consumed_.load(std::memory_order_acquire) + slots_.size() ||
+                k >= wanted_.load(std::memory_order_acquire)) {
                 in_flight_.fetch_sub(1, std::memory_order_release);
                 return false;
             }
@@ -298,8 +312,8 @@ class gamma_stream {
         slot &s = slots_[k % slots_.size()];
         evaluate(plan_, jumped(base_, 3 * k * static_cast<uint64_t>(block_len_)), block_len_, s.cand);
         for (int phase = 0; phase < plan_.shapes; ++phase)
-            s.cand.walked[phase] = walk(plan_, s.cand, block_len_, {phase, 0.0}, block_len_ + 1,
-                                        s.cand.draws[phase].data());
+            s.cand.walked[phase] =
+                walk(plan_, s.cand, block_len_, {phase, 0.0}, block_len_ + 1, s.cand.draws[phase].data());
         s.ready.store(tag(c >> index_bits, k), std::memory_order_release);
         in_flight_.fetch_sub(1, std::memory_order_release);
         evaluated_.fetch_add(1, std::memory_order_release);
@@ -337,6 +351,7 @@ class gamma_stream {
     uint64_t epoch_ = 0;  // written by the caller only
     std::atomic<uint64_t> claim_{paused_bit};
     std::atomic<uint64_t> consumed_{0};  // blocks walked in this epoch
+    std::atomic<uint64_t> wanted_{0};    // blocks worth evaluating in this epoch
     std::atomic<int> in_flight_{0};
     // Only 32-bit atomics are waited on: they map straight onto futexes.
     std::atomic<uint32_t> progress_{0};   // bumped when a slot frees or an epoch starts
