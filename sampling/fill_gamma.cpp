@@ -57,15 +57,20 @@ struct gamma_plan {
 
 // Candidates of one block: accept or throw flags per shape, and the value
 // each shape would take.  The block is also walked ahead, by the thread that
-// evaluated it, from each phase a draw can be in when the block begins: the
-// draws it completes (draws[p]) and how the walk ends (walked[p]).  From
-// phase 1 the first draw needs the previous block's pending gamma, so it is
-// redone by the caller; every other draw is final.
+// evaluated it, from each phase a draw can be in when the block begins: how
+// the walk ends (walked[p]) and the draws it completes, the first own[p] of
+// them in draws[p] and the rest in draws[0] from shared_from[p] on (the walk
+// from phase 1 soon meets the one from phase 0, and from there on both take
+// the same candidates to the same draws).  From phase 1 the first draw needs
+// the previous block's pending gamma, so it is redone by the caller; every
+// other draw is final.
 struct candidate_block {
     std::vector<uint8_t> flags;
     std::vector<double> value[2];
     std::vector<double> draws[2];
     walk_result walked[2];
+    int own[2];
+    int shared_from[2];
 };
 
 void evaluate(const gamma_plan &plan, uint64_t s, int count, candidate_block &blk) {
@@ -116,6 +121,52 @@ walk_result walk(const gamma_plan &plan, const candidate_block &blk, int count, 
         }
     }
     return r;
+}
+
+// Where the walks of a ratio from phase 1 and from phase 0 meet: the first
+// candidate that both begin in phase 0 (no first gamma pending, so from
+// there on they are the same walk), and how many draws the walk from phase
+// 0 has completed by then.  False when a thrown candidate or the block's end
+// comes first.
+bool walks_meet(const candidate_block &blk, int count, int *at, int *draws_before) {
+    int from0 = 0, from1 = 1, completed0 = 0;
+    for (int j = 0; j < count; ++j) {
+        if (from0 == 0 && from1 == 0) {
+            *at = j;
+            *draws_before = completed0;
+            return true;
+        }
+        const uint8_t f = blk.flags[static_cast<size_t>(j)];
+        if (f & (thrown_bit(from0) | thrown_bit(from1))) return false;
+        if (f & accepted_bit(from0)) {
+            completed0 += from0;
+            from0 ^= 1;
+        }
+        if (f & accepted_bit(from1)) from1 ^= 1;
+    }
+    return false;
+}
+
+// The walks ahead of a block just evaluated, from each phase it may begin
+// in; the one from phase 1 only up to where it meets the one from phase 0.
+void walk_ahead(const gamma_plan &plan, candidate_block &blk, int count) {
+    const int unlimited = count + 1;
+    blk.walked[0] = walk(plan, blk, count, {0, 0.0}, unlimited, blk.draws[0].data());
+    blk.own[0] = blk.walked[0].completed;
+    blk.shared_from[0] = 0;
+    if (plan.shapes == 1) return;
+    int at = 0, before = 0;
+    if (walks_meet(blk, count, &at, &before)) {
+        const walk_result prefix = walk(plan, blk, at, {1, 0.0}, unlimited, blk.draws[1].data());
+        blk.walked[1] = blk.walked[0];
+        blk.walked[1].completed = prefix.completed + blk.walked[0].completed - before;
+        blk.own[1] = prefix.completed;
+        blk.shared_from[1] = before;
+    } else {
+        blk.walked[1] = walk(plan, blk, count, {1, 0.0}, unlimited, blk.draws[1].data());
+        blk.own[1] = blk.walked[1].completed;
+        blk.shared_from[1] = 0;
+    }
 }
 
 // The likelihood that a candidate of this shape has v <= 0, that is a normal
@@ -208,9 +259,10 @@ class gamma_stream {
             r.end.pending = st.pending;  // nothing completed: still pending, if in phase 1
             return r;
         }
-        const size_t count = static_cast<size_t>(r.completed);
-        std::copy(blk.draws[st.phase].begin(), blk.draws[st.phase].begin() + static_cast<ptrdiff_t>(count),
-                  out);
+        const int p = st.phase;
+        const double *own = blk.draws[p].data(), *shared = blk.draws[0].data() + blk.shared_from[p];
+        std::copy(own, own + blk.own[p], out);
+        std::copy(shared, shared + (r.completed - blk.own[p]), out + blk.own[p]);
         if (st.phase == 1) {
             // The first draw pairs this block's first second-shape gamma
             // with the pending first gamma.
@@ -311,9 +363,7 @@ class gamma_stream {
         const uint64_t k = c & index_mask;
         slot &s = slots_[k % slots_.size()];
         evaluate(plan_, jumped(base_, 3 * k * static_cast<uint64_t>(block_len_)), block_len_, s.cand);
-        for (int phase = 0; phase < plan_.shapes; ++phase)
-            s.cand.walked[phase] =
-                walk(plan_, s.cand, block_len_, {phase, 0.0}, block_len_ + 1, s.cand.draws[phase].data());
+        walk_ahead(plan_, s.cand, block_len_);
         s.ready.store(tag(c >> index_bits, k), std::memory_order_release);
         in_flight_.fetch_sub(1, std::memory_order_release);
         evaluated_.fetch_add(1, std::memory_order_release);
