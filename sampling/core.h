@@ -111,12 +111,25 @@ inline double gamma_v(const gamma_shape &g, double x) { return 1.0 + g.c * x; }
 
 // The rest of a candidate whose v is above 0, once its uniform u is drawn:
 // cube v, then the squeeze and, only when the squeeze fails, the test with
-// its two logarithms.  On acceptance *value is the gamma draw.
-inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, double *value) {
+// its two logarithms.  On acceptance *value is the gamma draw.  The squeeze
+// and log u depend on the candidate alone, not on the shape, so a candidate
+// judged for two shapes computes them once (gamma_squeezed, gamma_log_test).
+inline bool gamma_squeezed(double x, double u) { return u < 1.0 - (x * ((x * x) * x)) * 0.0331; }
+
+inline double gamma_cube(const gamma_shape &g, double v, double *value) {
     double v3 = (v * v) * v;
     *value = g.d * v3;
-    if (u < 1.0 - (x * ((x * x) * x)) * 0.0331) return true;
-    return std::log(u) < (x * x) * 0.5 + g.d * ((1.0 - v3) + std::log(v3));
+    return v3;
+}
+
+inline bool gamma_log_test(const gamma_shape &g, double x, double v3, double log_u) {
+    return log_u < (x * x) * 0.5 + g.d * ((1.0 - v3) + std::log(v3));
+}
+
+inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, double *value) {
+    double v3 = gamma_cube(g, v, value);
+    if (gamma_squeezed(x, u)) return true;
+    return gamma_log_test(g, x, v3, std::log(u));
 }
 
 inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }

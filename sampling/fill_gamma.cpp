@@ -77,13 +77,20 @@ void evaluate(const gamma_plan &plan, uint64_t s, int count, candidate_block &bl
     for (int j = 0; j < count; ++j) {
         double x = core::unit_normal(&s);
         double u = core::unit_uniform(&s);
+        // gamma_accepts for each shape, with the squeeze and log u shared.
+        const bool squeezed = core::gamma_squeezed(x, u);
+        double log_u = 0.0;
+        bool have_log_u = false;
         uint8_t f = 0;
         for (int k = 0; k < plan.shapes; ++k) {
             double v = core::gamma_v(plan.g[k], x);
-            if (v <= 0.0)
+            if (v <= 0.0) {
                 f |= thrown_bit(k);
-            else if (core::gamma_accepts(plan.g[k], x, v, u, &blk.value[k][static_cast<size_t>(j)]))
-                f |= accepted_bit(k);
+                continue;
+            }
+            const double v3 = core::gamma_cube(plan.g[k], v, &blk.value[k][static_cast<size_t>(j)]);
+            if (!squeezed && !have_log_u) log_u = std::log(u), have_log_u = true;
+            if (squeezed || core::gamma_log_test(plan.g[k], x, v3, log_u)) f |= accepted_bit(k);
         }
         blk.flags[static_cast<size_t>(j)] = f;
     }
