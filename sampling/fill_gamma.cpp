@@ -4,10 +4,11 @@
 // These draws take a varying number of steps.  With shapes of at least 1, a
 // candidate takes 3 steps (normal, then uniform), or 2 when its v <= 0.
 // Helper threads evaluate aligned 3-step candidates ahead, for both shapes of
-// a ratio at once (they share the normal and the uniform), and the calling
-// thread walks the accept flags in order, assigning candidates to draws.  A
-// candidate with v <= 0 ends the aligned stretch: the next one starts afresh
-// at its exact position.
+// a ratio at once (they share the normal and the uniform), and walk each
+// block they evaluate from every phase a draw can be in when it begins; the
+// calling thread chains the blocks in order, taking the draws of the walk
+// that matches.  A candidate with v <= 0 ends the aligned stretch: the next
+// one starts afresh at its exact position.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -189,9 +190,10 @@ constexpr int max_block = 2048;  // candidates per block
 constexpr int min_block = 256;
 constexpr int slots_per_worker = 16;  // look-ahead that rides out a late helper
 
-// Helpers evaluate blocks of aligned candidates ahead, into a window of
-// slots; the calling thread walks the blocks in order, writes the draws and
-// frees each slot for the block one window further on.  A thrown candidate
+// Helpers evaluate (and walk ahead) blocks of aligned candidates, into a
+// window of slots, no further than the blocks the fill can use; the calling
+// thread takes the blocks in order, copies their draws and frees each slot
+// for the block one window further on.  A thrown candidate
 // (v <= 0) breaks the alignment: the caller stops the claims, waits for the
 // blocks in flight, and starts a new stretch (an epoch) at the exact
 // position where the next candidate begins.
