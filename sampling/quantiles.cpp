@@ -136,8 +136,8 @@ extern "C" void array_quantiles(double *array, int n, const double *probabilitie
     }
     // Probabilities are taken a batch at a time; each batch's positions are
     // sorted on the stack and selected together, from the whole array.
-    for (int first = 0; first < k; first += batch) {
-        const int last = std::min(k, first + batch);
+    for (int first = 0, last; first < k; first = last) {
+        last = k - first < batch ? k : first + batch;
         size_t targets[2 * batch];
         int count = 0;
         for (int i = first; i < last; ++i) {

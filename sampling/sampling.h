@@ -218,8 +218,9 @@ int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, 
  * h = (n - 1) * p, j = floor(h), g = h - j, out[i] is x[j] when g = 0, else
  * x[j] + g * (x[j+1] - x[j]), evaluated in that order.  p = 0 gives the
  * minimum, p = 1 the maximum; probabilities need not be sorted.
- * REORDERS array in place (by selection: expected O(n) per distinct region,
- * plus O(k^2) comparisons of positions; never a full sort; no allocation).
+ * REORDERS array in place (by selection, never a full sort, no allocation:
+ * expected O(n log m) for the m positions of up to 64 probabilities, which
+ * are taken 64 at a time).
  * NaN results: for every p when n < 1, when array or probabilities is null,
  * or when the array holds a NaN (the array is then left as it was); for one
  * p that is NaN or outside [0, 1].  Infinities: an interval from -inf to a
