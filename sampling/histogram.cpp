@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "sampling/sampling.h"
 
@@ -22,6 +23,7 @@ double edge(double low, double high, double step, int bins, int i) {
 extern "C" {
 
 double array_histogram_edge(double low, double high, int bins, int i) {
+    if (bins < 1 || i < 0 || i > bins) return std::numeric_limits<double>::quiet_NaN();
     return edge(low, high, (high - low) / static_cast<double>(bins), bins, i);
 }
 

@@ -230,7 +230,8 @@ int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, 
 void array_quantiles(double *array, int n, const double *probabilities, int k, double *out);
 
 /* Edge i (0 <= i <= bins) of the histogram's equal-width bins:
- * low + i * ((high - low) / bins), with edge bins exactly high. */
+ * low + i * ((high - low) / bins), with edge bins exactly high.  bins < 1
+ * or i outside [0, bins]: NaN. */
 double array_histogram_edge(double low, double high, int bins, int i);
 
 /* Counts of array[0..n-1] in `bins` equal-width bins from low to high:

@@ -147,6 +147,8 @@ TEST(Histogram, EdgesOutsideAndNaN) {
     EXPECT_EQ(std::vector<uint64_t>(counts, counts + 4), (std::vector<uint64_t>{2, 1, 1, 3}));
     EXPECT_EQ(left_out, 5u);
     for (int i = 0; i <= 4; ++i) EXPECT_EQ(array_histogram_edge(1, 3, 4, i), 1 + 0.5 * i);
+    for (int i : {-1, 5}) EXPECT_TRUE(std::isnan(array_histogram_edge(1, 3, 4, i))) << i;
+    EXPECT_TRUE(std::isnan(array_histogram_edge(1, 3, 0, 0)));
 }
 
 // Each value lands in the bin its printed edges say, even where the scaled
