@@ -6,6 +6,8 @@
 set -euo pipefail
 program=$1 expected=$2 work=$3
 mkdir -p "$work"
+# A machine that cannot give a pseudo-terminal skips the test (status 77).
+script -q -e -c true /dev/null >/dev/null 2>&1 || { echo "no pseudo-terminal here: skipped"; exit 77; }
 out="$work/report.txt" tty="$work/terminal.txt"
 script -q -e -c "'$program' > '$out'" "$tty" >/dev/null
 cmp "$out" "$expected" || { echo "FAIL: the report differs from $expected" >&2; exit 1; }
