@@ -27,8 +27,7 @@ double project_total(void *context, uint64_t *seed) {
     return hours * rate + risk + penalty;
 }
 
-/* A whole decimal number in [least, most], or -1 on anything else. */
-static int whole_number(const char *text, unsigned long long least, unsigned long long most,
+int project_cost_number(const char *text, unsigned long long least, unsigned long long most,
                         unsigned long long *value) {
     char *end = NULL;
     if (text[0] < '0' || text[0] > '9') return -1;
@@ -45,7 +44,7 @@ int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *se
     int i;
     if (argc > 4) goto usage;
     for (i = 1; i < argc; ++i)
-        if (whole_number(argv[i], least[i - 1], most[i - 1], &v[i - 1]) != 0) goto usage;
+        if (project_cost_number(argv[i], least[i - 1], most[i - 1], &v[i - 1]) != 0) goto usage;
     *simulations = (int)v[0];
     *seed = (uint64_t)v[1];
     *threads = (int)v[2];

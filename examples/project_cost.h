@@ -25,6 +25,11 @@ extern "C" {
 /* One simulated project's total cost (a model_fn; the context is unused). */
 double project_total(void *context, uint64_t *seed);
 
+/* A whole decimal number in [least, most] (digits only) into *value.
+ * Returns 0, or -1 for anything else. */
+int project_cost_number(const char *text, unsigned long long least, unsigned long long most,
+                        unsigned long long *value);
+
 /* Reads "[simulations [seed [threads]]]" after the program name.  Returns 0,
  * or 2 for a bad argument, after printing the usage to `errors` (when not
  * NULL). */

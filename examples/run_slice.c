@@ -6,30 +6,21 @@
  *
  *   run_slice FIRST COUNT FILE [seed [threads]]
  */
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "project_cost.h"
 #include "sampling/sampling.h"
 
-static int number(const char *text, unsigned long long most, unsigned long long *value) {
-    char *end = NULL;
-    if (text[0] < '0' || text[0] > '9') return -1;
-    errno = 0;
-    *value = strtoull(text, &end, 10);
-    return errno != 0 || *end != '\0' || *value > most ? -1 : 0;
-}
-
 int main(int argc, char **argv) {
     unsigned long long first, count, seed = PROJECT_COST_SEED, threads = 0;
     double *out;
     FILE *file;
     int status, written;
-    if (argc < 4 || argc > 6 || number(argv[1], UINT64_MAX, &first) != 0 ||
-        number(argv[2], 2147483647ULL, &count) != 0 ||
-        (argc > 4 && number(argv[4], UINT64_MAX, &seed) != 0) ||
-        (argc > 5 && number(argv[5], 1024, &threads) != 0)) {
+    if (argc < 4 || argc > 6 || project_cost_number(argv[1], 0, UINT64_MAX, &first) != 0 ||
+        project_cost_number(argv[2], 0, 2147483647ULL, &count) != 0 ||
+        (argc > 4 && project_cost_number(argv[4], 0, UINT64_MAX, &seed) != 0) ||
+        (argc > 5 && project_cost_number(argv[5], 0, 1024, &threads) != 0)) {
         fprintf(stderr, "usage: run_slice FIRST COUNT FILE [seed [threads]]\n");
         return 2;
     }
