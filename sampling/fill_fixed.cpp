@@ -41,7 +41,7 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
     std::atomic<int> next{0};
     run_workers(workers, [&](int) {
         for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int lo = b * fixed_block, hi = std::min(n, lo + fixed_block);
+            const int lo = b * fixed_block, hi = lo + std::min(fixed_block, n - lo);
             uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
             for (int i = lo; i < hi; ++i) out[i] = draw(&s);
         }

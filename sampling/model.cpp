@@ -60,8 +60,10 @@ void run_simulations(uint64_t seed, uint64_t first, int n, int threads, const Si
     const int chunks = (n - 1) / chunk + 1;
     std::atomic<int> next{0};
     sampling::detail::run_workers(workers, [&next, seed, first, n, chunk, chunks, simulate](int) {
-        for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-            walk(seed, first, c * chunk, std::min(n, (c + 1) * chunk), simulate);
+        for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+            const int lo = c * chunk;
+            walk(seed, first, lo, lo + std::min(chunk, n - lo), simulate);  // no overflow near INT_MAX
+        }
     });
 }
 
