@@ -155,7 +155,9 @@ int quota_limit() {
                     char root[300];
                     std::snprintf(root, sizeof root, "/sys/fs/cgroup/%s", controllers);
                     cpus = cgroup_cpus(root, path, path_len, false);
-                    if (cpus == 0) cpus = cgroup_cpus("/sys/fs/cgroup/cpu", path, path_len, false);
+                    // Joint controllers ("cpu,cpuacct") are often also mounted as "cpu".
+                    if (cpus == 0 && std::strcmp(controllers, "cpu") != 0)
+                        cpus = cgroup_cpus("/sys/fs/cgroup/cpu", path, path_len, false);
                 }
                 least = smaller_limit(least, cpus);
             }

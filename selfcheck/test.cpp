@@ -19,9 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -50,24 +48,18 @@ void report_line(const char *format, const char *name) {
 }
 
 // How the plan runs: the fills' thread count, the queue that prints the
-// report in order (null: print at once), and the progress hooks.
+// report in order (without a worker thread, it prints at once), and the
+// progress hooks.
 struct plan_run {
     int threads;
     report_queue *queue;
     const plan_events *events;
 };
 
-// Runs a report job through the queue, or at once without one.
-void report(const plan_run &run, std::function<void()> job, bool holds_array) {
-    if (run.queue != nullptr)
-        run.queue->post(std::move(job), holds_array);
-    else
-        job();
-}
-
-// Prints what the queue still holds, then why the run stops, and exits 1.
-[[noreturn]] void out_of_memory(const plan_run &run, const char *what, size_t bytes) {
-    if (run.queue != nullptr) run.queue->finish();
+// Prints what the queue still holds (when there is one yet), then why the
+// run stops, and exits 1.
+[[noreturn]] void out_of_memory(report_queue *queue, const char *what, size_t bytes) {
+    if (queue != nullptr) queue->finish();
     // On a terminal, the progress line goes first.
     if (isatty(STDERR_FILENO) == 1) std::fputs("\r\033[K", stderr);
     std::fprintf(stderr, "selfcheck: could not allocate %s (%zu bytes); the run is incomplete\n", what,
@@ -78,13 +70,13 @@ void report(const plan_run &run, std::function<void()> job, bool holds_array) {
 double *obtain_samples(const plan_run &run, int n) {
     size_t bytes = static_cast<size_t>(n) * sizeof(double);
     auto *array = static_cast<double *>(std::malloc(bytes));
-    if (array == nullptr) out_of_memory(run, "a sample array", bytes);
+    if (array == nullptr) out_of_memory(run.queue, "a sample array", bytes);
     return array;
 }
 
 char *obtain_label(const plan_run &run) {
     auto *label = static_cast<char *>(std::malloc(label_size));
-    if (label == nullptr) out_of_memory(run, "a label buffer", label_size);
+    if (label == nullptr) out_of_memory(run.queue, "a label buffer", label_size);
     return label;
 }
 
@@ -138,8 +130,7 @@ void run_check(const plan_run &run, int n, Fill fill, const char *label_or_forma
     }
     const array_expectations e = {array,        n,        formatted ? label : label_or_format, expected.mean,
                                   expected.std, tolerance};
-    report(
-        run,
+    run.queue->post(
         [e, label, array] {
             test_array_expectations(e);
             std::free(label);
@@ -293,18 +284,22 @@ void check_beta(const plan_run &run, double a, double b, uint64_t *seed) {
 
 // The single checks, for the tests: every CPU, printed at once.
 namespace {
-constexpr plan_run at_once = {0, nullptr, nullptr};
+template <typename Check, typename... Args>
+void at_once(Check check, Args... args) {
+    report_queue now(false);
+    check(plan_run{0, &now, nullptr}, args...);
+}
 }  // namespace
 
-void test_unit_uniform(uint64_t *seed) { check_unit_uniform(at_once, seed); }
-void test_uniform(double start, double end, uint64_t *seed) { check_uniform(at_once, start, end, seed); }
-void test_unit_normal(uint64_t *seed) { check_unit_normal(at_once, seed); }
-void test_normal(double mean, double sigma, uint64_t *seed) { check_normal(at_once, mean, sigma, seed); }
+void test_unit_uniform(uint64_t *seed) { at_once(check_unit_uniform, seed); }
+void test_uniform(double start, double end, uint64_t *seed) { at_once(check_uniform, start, end, seed); }
+void test_unit_normal(uint64_t *seed) { at_once(check_unit_normal, seed); }
+void test_normal(double mean, double sigma, uint64_t *seed) { at_once(check_normal, mean, sigma, seed); }
 void test_lognormal(double logmean, double logsigma, uint64_t *seed) {
-    check_lognormal(at_once, logmean, logsigma, seed);
+    at_once(check_lognormal, logmean, logsigma, seed);
 }
-void test_to(double low, double high, uint64_t *seed) { check_to(at_once, low, high, seed); }
-void test_beta(double a, double b, uint64_t *seed) { check_beta(at_once, a, b, seed); }
+void test_to(double low, double high, uint64_t *seed) { at_once(check_to, low, high, seed); }
+void test_beta(double a, double b, uint64_t *seed) { at_once(check_beta, a, b, seed); }
 
 // ---- The plan --------------------------------------------------------------------
 
@@ -340,8 +335,7 @@ class group_counter {
    public:
     explicit group_counter(const plan_run &run) : run_(run) {}
     void start(const char *text) {
-        report(
-            run_, [text] { report_line("%s\n", text); }, false);
+        run_.queue->post([text] { report_line("%s\n", text); }, false);
         if (run_.events != nullptr && run_.events->group_started != nullptr)
             run_.events->group_started(run_.events->context, next_, text);
         ++next_;
@@ -416,7 +410,7 @@ int main(int argc, char **argv) {
     }
     keep_freed_memory();
     auto *state = static_cast<uint64_t *>(std::malloc(sizeof(uint64_t)));
-    if (state == nullptr) out_of_memory({0, nullptr, nullptr}, "the generator state", sizeof(uint64_t));
+    if (state == nullptr) out_of_memory(nullptr, "the generator state", sizeof(uint64_t));
     *state = 1000;
     progress_line progress(stderr);
     const plan_events events = {on_group, on_check, &progress};
