@@ -9,62 +9,45 @@
 // balance; which thread runs a simulation never changes its numbers.
 #include "sampling/model.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "sampling/jump.h"
 #include "sampling/sampling.h"
-#include "sampling/workers.h"
 
 using sampling::detail::jumped;
 using sampling::detail::next_stream;
 
 namespace {
 
-// A chunk is at most this many simulations: one jump (under a microsecond)
-// shared by all of them.
-constexpr int largest_chunk = 1024;
-// Chunks per thread, when the run is short enough to make chunks smaller:
-// enough for a slow simulation on one thread to be made up by the others.
-constexpr int chunks_per_worker = 16;
-
 uint64_t model_state(uint64_t seed, uint64_t index) {
     return jumped(seed, index << SAMPLING_MODEL_STREAM_BITS);
 }
 
-// Runs simulations first + lo .. first + hi - 1: simulate(j, &state) with
-// the state each starts from.
+// Walks chunks of simulations: simulate(j, &state) for each j of the chunk,
+// with the state simulation first + j starts from.
 template <typename Simulate>
-void walk(uint64_t seed, uint64_t first, int lo, int hi, const Simulate &simulate) {
-    uint64_t start = model_state(seed, first + static_cast<uint64_t>(lo));
-    for (int j = lo; j < hi; ++j) {
-        // The next start is computed first: its lookups then overlap the
-        // model's work instead of waiting behind it.
-        uint64_t s = start;
-        start = next_stream(start);
-        simulate(j, &s);
-    }
-}
+struct stream_walker {
+    uint64_t seed, first;
+    Simulate simulate;
 
-// Calls simulate(j, &state) for every j in [0, n).  Each worker holds its
-// own copies of what the loop reads: a model call is opaque, so those are
-// read again after every call, and on another thread's stack they would
-// share cache lines with the states that thread's model writes.
+    bool ready() const { return true; }
+
+    void walk(int lo, int hi) const {
+        uint64_t start = model_state(seed, first + static_cast<uint64_t>(lo));
+        for (int j = lo; j < hi; ++j) {
+            // The next start is computed first: its lookups then overlap the
+            // model's work instead of waiting behind it.
+            uint64_t s = start;
+            start = next_stream(start);
+            simulate(j, &s);
+        }
+    }
+};
+
 template <typename Simulate>
 void run_simulations(uint64_t seed, uint64_t first, int n, int threads, const Simulate &simulate) {
-    const int workers = std::min(sampling::detail::resolve_threads(threads), n);
-    if (workers <= 1) return walk(seed, first, 0, n, simulate);
-    const int chunk = std::clamp(n / (workers * chunks_per_worker), 1, largest_chunk);
-    const int chunks = (n - 1) / chunk + 1;
-    std::atomic<int> next{0};
-    sampling::detail::run_workers(workers, [&next, seed, first, n, chunk, chunks, simulate](int) {
-        for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-            const int lo = c * chunk;
-            walk(seed, first, lo, lo + std::min(chunk, n - lo), simulate);  // no overflow near INT_MAX
-        }
-    });
+    sampling::detail::run_chunked(n, threads, [=] { return stream_walker<Simulate>{seed, first, simulate}; });
 }
 
 }  // namespace
