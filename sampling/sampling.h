@@ -154,13 +154,16 @@ int sampling_available_cpus(void);
 
 /* ---- Status codes ----------------------------------------------------------- */
 /* Returned by the model runs and the histogram; nothing is called or written
- * when one of the errors is returned. */
+ * when one of the errors is returned, except SAMPLING_ERROR_LABEL, which a
+ * run finds only while it runs (see sample_input). */
 
 #define SAMPLING_OK 0
 #define SAMPLING_ERROR_NULL 1   /* a pointer that must not be null is null */
 #define SAMPLING_ERROR_COUNT 2  /* a count is negative, or k or bins below 1 */
 #define SAMPLING_ERROR_RANGE 3  /* simulations past the last stream of a seed */
 #define SAMPLING_ERROR_BOUNDS 4 /* histogram bounds not finite with low < high */
+#define SAMPLING_ERROR_RESOURCES 6 /* memory for the run's work could not be had */
+#define SAMPLING_ERROR_LABEL 7  /* a model asked for a label past the last */
 
 /* ---- Model runs: one stream per simulation ---------------------------------- */
 /* Simulation `index` of a run draws from its own stream: the state
@@ -210,6 +213,112 @@ int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, d
  * SAMPLING_ERROR_COUNT; otherwise the codes of sample_model. */
 int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first, double *out,
                       int n, int threads);
+
+/* ---- Labelled inputs: one stream per input of a simulation --------------------- */
+/* Simulation i's stream (2^32 steps from sample_model_state(seed, i)) is cut
+ * into SAMPLING_INPUT_LABELS input streams: label l owns the
+ * SAMPLING_INPUT_STEPS steps from l * SAMPLING_INPUT_STEPS on, so label 0
+ * starts where the simulation starts.  A model that takes each uncertain
+ * input from a label of its own draws the same numbers for that input
+ * whatever else it draws, adds or leaves out: two variants of a model run on
+ * one seed are then compared simulation by simulation (common random
+ * numbers), and a sensitivity design can swap one input's stream for
+ * another simulation's (sample_sobol). */
+
+#define SAMPLING_INPUT_LABEL_BITS 12
+/* Labels of a simulation: 0 .. 4095. */
+#define SAMPLING_INPUT_LABELS (UINT32_C(1) << SAMPLING_INPUT_LABEL_BITS)
+/* Steps each label owns: 2^20.  A label drawn past them runs into the next
+ * label's numbers (about 350,000 normals, or 100,000 gamma draws). */
+#define SAMPLING_INPUT_STEPS (SAMPLING_MODEL_STREAM_STEPS >> SAMPLING_INPUT_LABEL_BITS)
+/* The state a label at or past SAMPLING_INPUT_LABELS gets. */
+#define SAMPLING_INPUT_FALLBACK_STATE SAMPLING_ZERO_STATE_REPLACEMENT
+
+/* The simulation a model is running: handed to an input model by the runs
+ * below, valid only during that call. */
+typedef struct sample_simulation sample_simulation;
+
+/* The state of input `label` in this simulation, to draw from.  The first
+ * call for a label in a simulation gives the label's start; later calls give
+ * the same state, where the last draw left it, so a label may be drawn from
+ * many times (a loop of risk events under one label is one input).  A label
+ * at or past SAMPLING_INPUT_LABELS gets a scratch state of its own, set to
+ * SAMPLING_INPUT_FALLBACK_STATE at each such call (never another label's
+ * state), the simulation's outcomes become NaN and the run returns
+ * SAMPLING_ERROR_LABEL once every simulation has run.  sim NULL: NULL. */
+uint64_t *sample_input(sample_simulation *sim, uint32_t label);
+
+/* Where label `label` of simulation `index` starts: seed jumped by
+ * index * 2^32 + label * 2^20 steps (as sample_jump; label 0 is
+ * sample_model_state(seed, index)).  A label at or past
+ * SAMPLING_INPUT_LABELS: SAMPLING_INPUT_FALLBACK_STATE. */
+uint64_t sample_input_state(uint64_t seed, uint64_t index, uint32_t label);
+
+/* An input model: draws one simulation from the labels of sim, returns its
+ * outcome. */
+typedef double (*input_model_fn)(void *context, sample_simulation *sim);
+
+/* An input model with k outcomes: writes row[0..k-1]. */
+typedef void (*input_model_rows_fn)(void *context, sample_simulation *sim, double *row);
+
+/* sample_model for input models: out[j] = model(context, sim) with sim
+ * simulation first + j, whose label l starts at
+ * sample_input_state(seed, first + j, l).  The contract and codes of
+ * sample_model: the same bits for every thread count and split of the range,
+ * the model called once per simulation from several threads, errors calling
+ * and writing nothing; a model that draws only from label 0 gives
+ * sample_model's bits.  Besides: SAMPLING_ERROR_LABEL (see sample_input),
+ * and SAMPLING_ERROR_RESOURCES, nothing called or written, when not even
+ * the calling thread can have its label table (about 170 KB a thread).  Cost: a
+ * label the model asks for costs one table step a simulation (a jump when
+ * it is first asked for in a thread's chunk of simulations); labels it does
+ * not ask for cost nothing. */
+int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
+                        int n, int threads);
+
+/* The same with k outcomes a simulation, row j at out + j * k (as
+ * sample_model_rows).  k < 1: SAMPLING_ERROR_COUNT. */
+int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
+                             double *out, int n, int threads);
+
+/* ---- Sensitivity: what drives the result --------------------------------------- */
+
+/* One factor's variance-based indices, each with a 95% interval. */
+typedef struct {
+    double first, first_low, first_high; /* first-order index S: the share of the variance
+                                            the factor explains alone */
+    double total, total_low, total_high; /* total index ST: its share with all its
+                                            interactions; ST >= S up to noise */
+} sample_sensitivity;
+
+/* Sobol' indices of labels 0 .. factors - 1 of an input model, written to
+ * out[0 .. factors - 1].  Labels at or above `factors` are not factors: they
+ * read the A row's streams in every run.  Design: row j of matrix A is
+ * simulation 2j of the seed and row j of B simulation 2j + 1, so a larger n
+ * keeps the earlier rows; run AB_i takes label i from B's row and every
+ * other label from A's.  n * (factors + 2) model calls, on `threads`
+ * threads (< 1: every CPU).  With f centred on the pooled mean m of f(A) and
+ * f(B) and V their pooled variance (divisor 2n):
+ *   S_i  = mean of (f(B) - m) * (f(AB_i) - f(A)) / V   (Saltelli et al. 2010)
+ *   ST_i = mean of (f(A) - f(AB_i))^2 / 2 / V          (Jansen 1999)
+ * The intervals are estimate -+ 1.96 standard errors by the delta method
+ * (large n; a few thousand rows make them good).  Sums run in row order
+ * within fixed blocks of rows and the blocks' sums in block order: the same
+ * bits for every thread count.  Memory: (factors + 2) * n doubles.
+ * Returns SAMPLING_OK; errors, nothing called or written:
+ * SAMPLING_ERROR_COUNT for factors < 1 or above SAMPLING_INPUT_LABELS or
+ * n < 2, SAMPLING_ERROR_NULL for a null model or out,
+ * SAMPLING_ERROR_RESOURCES when the memory cannot be had.  SAMPLING_ERROR_LABEL (a model asked for a label past the
+ * last) and a run whose outcomes have no variance or a NaN write NaN in
+ * every field (the codes SAMPLING_ERROR_LABEL and SAMPLING_OK). */
+int sample_sobol(input_model_fn model, void *context, int factors, uint64_t seed, int n, int threads,
+                 sample_sensitivity *out);
+
+/* Spearman's rank correlation of x[0..n-1] and y[0..n-1]: the Pearson
+ * correlation of their ranks, tied values sharing their average rank.  NaN
+ * for n < 2, a null array, a NaN in either array, a constant array, or when
+ * its working memory (20 bytes an element) cannot be had. */
+double array_rank_correlation(const double *x, const double *y, int n);
 
 /* ---- Quantiles and histograms ------------------------------------------------ */
 

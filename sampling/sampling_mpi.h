@@ -25,8 +25,8 @@ extern "C" {
 
 /* The ranks were not called with the same arguments. */
 #define SAMPLING_ERROR_RANKS_DISAGREE 5
-/* A rank could not allocate its share of the work. */
-#define SAMPLING_ERROR_RESOURCES 6
+/* SAMPLING_ERROR_RESOURCES (sampling.h): a rank could not allocate its
+ * share of the work. */
 
 /* Simulations first .. first + n - 1 split into one contiguous slice per
  * rank (rank r runs [n*r/R, n*(r+1)/R)), each run by sample_model on

@@ -1,0 +1,168 @@
+// inputs.cpp - labelled input streams and the model runs that use them.
+#include "sampling/inputs.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "sampling/jump.h"
+#include "sampling/model.h"
+
+using sampling::detail::input_slot;
+using sampling::detail::jumped;
+using sampling::detail::next_stream;
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Steps from a simulation's start to where `label` starts.
+constexpr uint64_t label_offset(uint32_t label) { return uint64_t{label} * SAMPLING_INPUT_STEPS; }
+
+// A label's first use in the current chunk: its starts in the current row,
+// jumped to from the chunk's first row, and a slot for it.
+input_slot &position(sample_simulation *sim, uint32_t label) {
+    input_slot &s = sim->slots[sim->used];
+    const uint64_t rows = sim->rows_into_chunk * sim->stride;
+    s.start[0] = jumped(sim->chunk_start, (rows << SAMPLING_MODEL_STREAM_BITS) + label_offset(label));
+    if (sim->stride == 2) s.start[1] = next_stream(s.start[0]);
+    s.call = 0;
+    s.label = label;
+    sim->index[label] = static_cast<uint16_t>(++sim->used);
+    return s;
+}
+
+}  // namespace
+
+namespace sampling::detail {
+
+simulation_walker::simulation_walker(uint64_t seed, uint64_t first, bool pairs) : seed_(seed), first_(first) {
+    constexpr size_t index_bytes = SAMPLING_INPUT_LABELS * sizeof(uint16_t);
+    static_assert(index_bytes % alignof(input_slot) == 0);
+    table_.reset(new (std::nothrow) unsigned char[index_bytes + SAMPLING_INPUT_LABELS * sizeof(input_slot)]);
+    if (table_ == nullptr) return;
+    // Only the index needs clearing: a slot is read only once positioned.
+    std::memset(table_.get(), 0, index_bytes);
+    sim_.index = reinterpret_cast<uint16_t *>(table_.get());
+    sim_.slots = reinterpret_cast<input_slot *>(table_.get() + index_bytes);
+    sim_.stride = pairs ? 2 : 1;
+}
+
+void simulation_walker::begin_chunk(int row) {
+    for (uint32_t i = 0; i < sim_.used; ++i) sim_.index[sim_.slots[i].label] = 0;
+    sim_.used = 0;
+    sim_.rows_into_chunk = 0;
+    sim_.chunk_start =
+        jumped(seed_, (first_ + sim_.stride * static_cast<uint64_t>(row)) << SAMPLING_MODEL_STREAM_BITS);
+}
+
+void simulation_walker::next_row() {
+    ++sim_.rows_into_chunk;
+    input_slot *const slots = sim_.slots;
+    const uint32_t used = sim_.used;
+    if (sim_.stride == 1) {
+        for (uint32_t i = 0; i < used; ++i) slots[i].start[0] = next_stream(slots[i].start[0]);
+    } else {
+        // Pairs of rows: the next A simulation follows this row's B.
+        for (uint32_t i = 0; i < used; ++i) {
+            slots[i].start[0] = next_stream(slots[i].start[1]);
+            slots[i].start[1] = next_stream(slots[i].start[0]);
+        }
+    }
+}
+
+sample_simulation *simulation_walker::begin_call(uint32_t b_lo, uint32_t b_hi) {
+    ++sim_.call;
+    sim_.b_lo = b_lo;
+    sim_.b_hi = b_hi;
+    sim_.bad_label = false;
+    return &sim_;
+}
+
+}  // namespace sampling::detail
+
+namespace {
+
+using sampling::detail::simulation_walker;
+
+// A plain run's walker: one model call a row, every label from A.
+template <typename Simulate>
+struct input_walker {
+    simulation_walker w;
+    Simulate simulate;  // simulate(j, sim): runs simulation j, false if it asked for a bad label
+    std::atomic<bool> *failed;
+
+    bool ready() const { return w.ready(); }
+
+    void walk(int lo, int hi) {
+        w.begin_chunk(lo);
+        for (int j = lo; j < hi; ++j) {
+            if (j > lo) w.next_row();
+            simulate(j, w.begin_call());
+            if (w.failed()) failed->store(true, std::memory_order_relaxed);
+        }
+    }
+};
+
+template <typename Simulate>
+int run_inputs(uint64_t seed, uint64_t first, int n, int threads, const Simulate &simulate) {
+    std::atomic<bool> failed{false};
+    const bool ran = sampling::detail::run_chunked(n, threads, [=, &failed] {
+        return input_walker<Simulate>{simulation_walker(seed, first, false), simulate, &failed};
+    });
+    if (!ran) return SAMPLING_ERROR_RESOURCES;
+    return failed.load() ? SAMPLING_ERROR_LABEL : SAMPLING_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint64_t *sample_input(sample_simulation *sim, uint32_t label) {
+    if (sim == nullptr) return nullptr;
+    if (label >= SAMPLING_INPUT_LABELS) {
+        sim->bad_label = true;
+        sim->fallback = SAMPLING_INPUT_FALLBACK_STATE;
+        return &sim->fallback;
+    }
+    const uint16_t at = sim->index[label];
+    input_slot &s = at != 0 ? sim->slots[at - 1] : position(sim, label);
+    if (s.call != sim->call) {
+        s.state = s.start[label >= sim->b_lo && label < sim->b_hi ? 1 : 0];
+        s.call = sim->call;
+    }
+    return &s.state;
+}
+
+uint64_t sample_input_state(uint64_t seed, uint64_t index, uint32_t label) {
+    if (label >= SAMPLING_INPUT_LABELS) return SAMPLING_INPUT_FALLBACK_STATE;
+    return jumped(seed, (index << SAMPLING_MODEL_STREAM_BITS) + label_offset(label));
+}
+
+int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
+                        int n, int threads) {
+    const int status = sampling::detail::check_model_run(model != nullptr, out != nullptr, first, n);
+    if (status != SAMPLING_OK || n == 0) return status;
+    return run_inputs(seed, first, n, threads, [=](int j, sample_simulation *sim) {
+        const double x = model(context, sim);
+        out[j] = sim->bad_label ? nan : x;
+    });
+}
+
+int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
+                             double *out, int n, int threads) {
+    if (k < 1) return SAMPLING_ERROR_COUNT;
+    const int status = sampling::detail::check_model_run(model != nullptr, out != nullptr, first, n);
+    if (status != SAMPLING_OK || n == 0) return status;
+    const size_t width = static_cast<size_t>(k);
+    return run_inputs(seed, first, n, threads, [=](int j, sample_simulation *sim) {
+        double *row = out + static_cast<size_t>(j) * width;
+        model(context, sim, row);
+        if (sim->bad_label)
+            for (size_t i = 0; i < width; ++i) row[i] = nan;
+    });
+}
+
+}  // extern "C"

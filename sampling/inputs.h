@@ -1,0 +1,85 @@
+// inputs.h - the labelled input streams of a simulation, as a thread walks
+// its rows of simulations.
+//
+// Internal.  Label l of simulation i starts at the seed jumped by
+// i * 2^32 + l * 2^20 steps.  Jumps commute, so going from simulation i to
+// i + 1 moves every label's start by the same map as the simulation's own
+// start: one byte-table step (next_stream).  A thread therefore keeps, for
+// each label its model has asked for in the current chunk of rows, the
+// label's start, and moves only those labels from row to row; a label is
+// jumped to once, when first asked for in a chunk.
+//
+// A row is one simulation for a plain run.  For the sensitivity design a row
+// is two simulations, A (2j) and B (2j + 1), and each model call of the row
+// reads some labels from B's streams (those in [b_lo, b_hi)) and the rest
+// from A's.
+//
+// Everything here belongs to one thread: the walker, its simulation and its
+// label table are never shared.
+#ifndef SAMPLING_INPUTS_H
+#define SAMPLING_INPUTS_H
+
+#include <cstdint>
+#include <memory>
+
+#include "sampling/sampling.h"
+
+namespace sampling::detail {
+
+// One label of the simulation a thread runs.
+struct input_slot {
+    uint64_t start[2];  // where the label starts in the row's A (and B) simulation
+    uint64_t state;     // what the model draws from: sample_input returns its address
+    uint64_t call;      // the walker's call serial when state was last reset to a start
+    uint32_t label;
+};
+
+}  // namespace sampling::detail
+
+// The labels a thread has positioned in its current chunk are slots[0 ..
+// used), in the order the model first asked for them; index[label] is the
+// label's slot plus 1, or 0 for a label not positioned in this chunk.
+struct sample_simulation {
+    uint16_t *index;                      // SAMPLING_INPUT_LABELS entries
+    sampling::detail::input_slot *slots;  // room for SAMPLING_INPUT_LABELS
+    uint32_t used;
+    uint64_t call;             // serial of the current model call, from 1
+    uint64_t chunk_start;      // where the chunk's first row's A simulation starts
+    uint64_t rows_into_chunk;  // the current row's distance from the chunk's first
+    uint32_t b_lo, b_hi;       // labels read from B's row in this call
+    uint64_t stride;           // simulations a row: 1 (A), or 2 (A and B)
+    bool bad_label;            // the model asked for a label past the last in this call
+    uint64_t fallback;         // what such a label draws from
+};
+
+namespace sampling::detail {
+
+// A thread's walk over rows of simulations, with its label table.
+class simulation_walker {
+   public:
+    // Row r is simulation first + r, or with pairs the two simulations
+    // first + 2r (A) and first + 2r + 1 (B).  Allocates the label table
+    // (about 170 KB, of which the model's labels are touched); ready()
+    // tells whether it could.
+    simulation_walker(uint64_t seed, uint64_t first, bool pairs);
+
+    bool ready() const { return table_ != nullptr; }
+
+    // The first row of a chunk; next_row moves to the one after.
+    void begin_chunk(int row);
+    void next_row();
+
+    // A model call of the current row, reading labels [b_lo, b_hi) from B's
+    // row.  After the call, failed() tells whether it asked for a bad label.
+    sample_simulation *begin_call(uint32_t b_lo = 0, uint32_t b_hi = 0);
+    bool failed() const { return sim_.bad_label; }
+
+   private:
+    uint64_t seed_, first_;
+    std::unique_ptr<unsigned char[]> table_;  // the slots, then the active list
+    sample_simulation sim_{};
+};
+
+}  // namespace sampling::detail
+
+#endif
