@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "capacity.h"
@@ -41,6 +42,47 @@ void overhead(const char *name, model_fn model, int n) {
     }
     std::printf("%-22s plain loop %7.1f ns   sample_model, 1 thread %7.1f ns   difference %+5.1f ns\n", name,
                 median(plain), median(run), median(run) - median(plain));
+}
+
+// Five inputs, drawn from one state or each from a label of its own.
+double five_draws(void *, uint64_t *s) {
+    const double hours = sample_to(400, 1500, s), rate = sample_normal_from_90_ci(80, 120, s);
+    const double extra = sample_uniform(0, 5000, s), late = sample_unit_uniform(s), risk = sample_normal(0, 1, s);
+    return hours * rate + extra + (late > 0.8 ? 15000.0 : 0.0) + risk;
+}
+double five_inputs(void *, sample_simulation *sim) {
+    const double hours = sample_to(400, 1500, sample_input(sim, 0));
+    const double rate = sample_normal_from_90_ci(80, 120, sample_input(sim, 1));
+    const double extra = sample_uniform(0, 5000, sample_input(sim, 2));
+    const double late = sample_unit_uniform(sample_input(sim, 3)), risk = sample_normal(0, 1, sample_input(sim, 4));
+    return hours * rate + extra + (late > 0.8 ? 15000.0 : 0.0) + risk;
+}
+
+double inputs_ns(input_model_fn model, std::vector<double> &out, int threads) {
+    const auto t0 = std::chrono::steady_clock::now();
+    sample_model_inputs(model, nullptr, 2026, 0, out.data(), static_cast<int>(out.size()), threads);
+    return seconds_since(t0) * 1e9 / static_cast<double>(out.size());
+}
+
+// The labelled inputs' cost on one thread, and their scaling.
+void labelled(int n) {
+    std::vector<double> out(static_cast<size_t>(n));
+    std::vector<double> one_state, labels;
+    for (int r = 0; r < 5; ++r) {
+        one_state.push_back(model_ns(five_draws, out, 1));
+        labels.push_back(inputs_ns(five_inputs, out, 1));
+    }
+    std::printf("five inputs, 1 thread: one state %7.1f ns   five labels %7.1f ns   difference %+5.1f ns\n",
+                median(one_state), median(labels), median(labels) - median(one_state));
+    const int threads = sampling_available_cpus();
+    std::vector<double> c, speedup;
+    for (int r = 0; r < 3; ++r) {
+        c.push_back(bench::measure_capacity(threads).c);
+        speedup.push_back(inputs_ns(five_inputs, out, 1) / inputs_ns(five_inputs, out, threads));
+    }
+    const double sp = median(speedup), cap = median(c);
+    std::printf("five labels, %d simulations on %d threads: speedup %.2f, capacity C %.2f, speedup / C %.2f\n", n,
+                threads, sp, cap, sp / cap);
 }
 
 void scaling(int n) {
@@ -81,8 +123,12 @@ void quantiles(int n) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
     std::printf("CPUs available: %d\n", sampling_available_cpus());
+    if (argc > 1 && std::string(argv[1]) == "--inputs") {
+        labelled(2000000);
+        return 0;
+    }
     overhead("one normal", one_normal, 4000000);
     overhead("the example's model", project_total, 1000000);
     scaling(2000000);

@@ -13,6 +13,7 @@
 using sampling::detail::input_slot;
 using sampling::detail::jumped;
 using sampling::detail::next_stream;
+using sampling::detail::next_stream_in_place;
 
 namespace {
 
@@ -22,16 +23,27 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr uint64_t label_offset(uint32_t label) { return uint64_t{label} * SAMPLING_INPUT_STEPS; }
 
 // A label's first use in the current chunk: its starts in the current row,
-// jumped to from the chunk's first row, and a slot for it.
-input_slot &position(sample_simulation *sim, uint32_t label) {
+// jumped to from the chunk's first row, and a slot for it; its state is set
+// to the start this call reads.
+uint64_t *position(sample_simulation *sim, uint32_t label) {
     input_slot &s = sim->slots[sim->used];
     const uint64_t rows = sim->rows_into_chunk * sim->stride;
     s.start[0] = jumped(sim->chunk_start, (rows << SAMPLING_MODEL_STREAM_BITS) + label_offset(label));
     if (sim->stride == 2) s.start[1] = next_stream(s.start[0]);
-    s.call = 0;
     s.label = label;
+    s.state = s.start[label >= sim->b_lo && label < sim->b_hi ? 1 : 0];
     sim->index[label] = static_cast<uint16_t>(++sim->used);
-    return s;
+    return &s.state;
+}
+
+// Everything but a positioned label: kept out of sample_input so that its
+// common path saves no registers.
+[[gnu::noinline]] uint64_t *first_use(sample_simulation *sim, uint32_t label) {
+    if (sim == nullptr) return nullptr;
+    if (label < SAMPLING_INPUT_LABELS) return position(sim, label);
+    sim->bad_label = true;
+    sim->fallback = SAMPLING_INPUT_FALLBACK_STATE;
+    return &sim->fallback;
 }
 
 }  // namespace
@@ -56,29 +68,6 @@ void simulation_walker::begin_chunk(int row) {
     sim_.rows_into_chunk = 0;
     sim_.chunk_start =
         jumped(seed_, (first_ + sim_.stride * static_cast<uint64_t>(row)) << SAMPLING_MODEL_STREAM_BITS);
-}
-
-void simulation_walker::next_row() {
-    ++sim_.rows_into_chunk;
-    input_slot *const slots = sim_.slots;
-    const uint32_t used = sim_.used;
-    if (sim_.stride == 1) {
-        for (uint32_t i = 0; i < used; ++i) slots[i].start[0] = next_stream(slots[i].start[0]);
-    } else {
-        // Pairs of rows: the next A simulation follows this row's B.
-        for (uint32_t i = 0; i < used; ++i) {
-            slots[i].start[0] = next_stream(slots[i].start[1]);
-            slots[i].start[1] = next_stream(slots[i].start[0]);
-        }
-    }
-}
-
-sample_simulation *simulation_walker::begin_call(uint32_t b_lo, uint32_t b_hi) {
-    ++sim_.call;
-    sim_.b_lo = b_lo;
-    sim_.b_hi = b_hi;
-    sim_.bad_label = false;
-    return &sim_;
 }
 
 }  // namespace sampling::detail
@@ -121,19 +110,11 @@ int run_inputs(uint64_t seed, uint64_t first, int n, int threads, const Simulate
 extern "C" {
 
 uint64_t *sample_input(sample_simulation *sim, uint32_t label) {
-    if (sim == nullptr) return nullptr;
-    if (label >= SAMPLING_INPUT_LABELS) {
-        sim->bad_label = true;
-        sim->fallback = SAMPLING_INPUT_FALLBACK_STATE;
-        return &sim->fallback;
+    if (sim != nullptr && label < SAMPLING_INPUT_LABELS) {
+        const uint16_t at = sim->index[label];
+        if (at != 0) return &sim->slots[at - 1].state;
     }
-    const uint16_t at = sim->index[label];
-    input_slot &s = at != 0 ? sim->slots[at - 1] : position(sim, label);
-    if (s.call != sim->call) {
-        s.state = s.start[label >= sim->b_lo && label < sim->b_hi ? 1 : 0];
-        s.call = sim->call;
-    }
-    return &s.state;
+    return first_use(sim, label);
 }
 
 uint64_t sample_input_state(uint64_t seed, uint64_t index, uint32_t label) {

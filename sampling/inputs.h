@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "sampling/jump.h"
 #include "sampling/sampling.h"
 
 namespace sampling::detail {
@@ -30,7 +31,6 @@ namespace sampling::detail {
 struct input_slot {
     uint64_t start[2];  // where the label starts in the row's A (and B) simulation
     uint64_t state;     // what the model draws from: sample_input returns its address
-    uint64_t call;      // the walker's call serial when state was last reset to a start
     uint32_t label;
 };
 
@@ -43,7 +43,6 @@ struct sample_simulation {
     uint16_t *index;                      // SAMPLING_INPUT_LABELS entries
     sampling::detail::input_slot *slots;  // room for SAMPLING_INPUT_LABELS
     uint32_t used;
-    uint64_t call;             // serial of the current model call, from 1
     uint64_t chunk_start;      // where the chunk's first row's A simulation starts
     uint64_t rows_into_chunk;  // the current row's distance from the chunk's first
     uint32_t b_lo, b_hi;       // labels read from B's row in this call
@@ -70,7 +69,9 @@ class simulation_walker {
     void next_row();
 
     // A model call of the current row, reading labels [b_lo, b_hi) from B's
-    // row.  After the call, failed() tells whether it asked for a bad label.
+    // row: every positioned label's state starts at its start (for plain
+    // rows, next_row has set it: they have one call a row).  After the call,
+    // failed() tells whether it asked for a bad label.
     sample_simulation *begin_call(uint32_t b_lo = 0, uint32_t b_hi = 0);
     bool failed() const { return sim_.bad_label; }
 
@@ -79,6 +80,41 @@ class simulation_walker {
     std::unique_ptr<unsigned char[]> table_;  // the slots, then the active list
     sample_simulation sim_{};
 };
+
+// Inline: both run for every row, the first for every label the model uses.
+
+inline void simulation_walker::next_row() {
+    ++sim_.rows_into_chunk;
+    input_slot *const slots = sim_.slots;
+    const uint32_t used = sim_.used;
+    if (sim_.stride == 1) {
+        // One model call a row, which reads every label from its start: the
+        // state is set here, and begin_call has nothing to do.
+        for (uint32_t i = 0; i < used; ++i) {
+            next_stream_in_place(&slots[i].start[0]);
+            slots[i].state = slots[i].start[0];
+        }
+    } else {
+        // Pairs of rows: the next A simulation follows this row's B.
+        for (uint32_t i = 0; i < used; ++i) {
+            slots[i].start[0] = next_stream(slots[i].start[1]);
+            slots[i].start[1] = next_stream(slots[i].start[0]);
+        }
+    }
+}
+
+inline sample_simulation *simulation_walker::begin_call(uint32_t b_lo, uint32_t b_hi) {
+    if (sim_.stride == 2) {
+        input_slot *const slots = sim_.slots;
+        const uint32_t used = sim_.used;
+        for (uint32_t i = 0; i < used; ++i)
+            slots[i].state = slots[i].start[slots[i].label >= b_lo && slots[i].label < b_hi ? 1 : 0];
+    }
+    sim_.b_lo = b_lo;
+    sim_.b_hi = b_hi;
+    sim_.bad_label = false;
+    return &sim_;
+}
 
 }  // namespace sampling::detail
 
