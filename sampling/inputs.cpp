@@ -17,7 +17,7 @@ using sampling::detail::next_stream_in_place;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
 // Steps from a simulation's start to where `label` starts.
 constexpr uint64_t label_offset(uint32_t label) { return uint64_t{label} * SAMPLING_INPUT_STEPS; }
@@ -128,7 +128,7 @@ int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint
     if (status != SAMPLING_OK || n == 0) return status;
     return run_inputs(seed, first, n, threads, [=](int j, sample_simulation *sim) {
         const double x = model(context, sim);
-        out[j] = sim->bad_label ? nan : x;
+        out[j] = sim->bad_label ? not_a_number : x;
     });
 }
 
@@ -142,7 +142,7 @@ int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, ui
         double *row = out + static_cast<size_t>(j) * width;
         model(context, sim, row);
         if (sim->bad_label)
-            for (size_t i = 0; i < width; ++i) row[i] = nan;
+            for (size_t i = 0; i < width; ++i) row[i] = not_a_number;
     });
 }
 
