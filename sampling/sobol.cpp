@@ -4,10 +4,9 @@
 // The model runs k + 2 times a row: on A, on B, and on AB_i for each factor
 // i (label i from B, every other label from A); the labelled streams make
 // swapping one input's row a matter of which start that label reads.  The
-// outcomes are kept, (k + 2) doubles a row, and reduced in three passes:
-// the pooled mean, then the variance and the indices' sums, then the sums
-// their standard errors need.  Every pass sums rows in order within fixed
-// blocks and the blocks in order, so no thread count changes a bit.
+// outcomes are kept, (k + 2) doubles a row, and reduced in two passes: the
+// pooled mean, then every sum the indices and their standard errors need.  Every pass sums rows in order
+// within fixed blocks and the blocks in order, so no thread count changes a bit.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -135,47 +134,47 @@ void reduce(const design &d, int n, int threads, sample_sensitivity *out) {
         sums[1] = sb;
     });
     const double mean = (ab[0] + ab[1]) / (2.0 * rows);
-    // The variance, and each factor's first-order and total sums.
-    const size_t terms = 1 + 2 * static_cast<size_t>(k);
+    // In one pass: the variance, each factor's first-order and total sums,
+    // and the sums of squares and products their standard errors need.
+    // With x a row's term of an index and v its share of the variance, the
+    // index is mean(x) / mean(v), and by the delta method its variance is
+    // about mean((x - index * v)^2) / (n * variance^2), where
+    // mean((x - index * v)^2) = mean(x^2) - 2 index mean(x v) + index^2 mean(v^2).
+    const size_t terms = 2 + 6 * static_cast<size_t>(k);
     const std::vector<double> s = block_sums(n, terms, threads, [d, n, mean, terms](int b, double *sums) {
         for (size_t t = 0; t < terms; ++t) sums[t] = 0.0;
         for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
             const double *row = d.row(r.lo);
-            sums[0] += row_variance(row, mean);
+            const double v = row_variance(row, mean);
+            sums[0] += v;
+            sums[1] += v * v;
             for (int i = 0; i < d.factors; ++i) {
-                sums[1 + 2 * i] += first_term(row, i, mean);
-                sums[2 + 2 * i] += total_term(row, i);
+                double *f = sums + 2 + 6 * i;
+                const double x = first_term(row, i, mean), y = total_term(row, i);
+                f[0] += x;
+                f[1] += x * x;
+                f[2] += x * v;
+                f[3] += y;
+                f[4] += y * y;
+                f[5] += y * v;
             }
         }
     });
-    const double variance = s[0] / rows;
+    const double variance = s[0] / rows, mean_vv = s[1] / rows;
     if (!(variance > 0.0 && variance < std::numeric_limits<double>::infinity())) return write_nan(out, k);
-    std::vector<double> index(2 * static_cast<size_t>(k));
-    for (size_t t = 0; t < index.size(); ++t) index[t] = s[1 + t] / rows / variance;
-    // The delta method: index = mean(x) / mean(v), so its variance is about
-    // mean((x - index * v)^2) / (n * variance^2).
-    const double *ix = index.data();
-    const std::vector<double> e =
-        block_sums(n, 2 * static_cast<size_t>(k), threads, [d, n, mean, ix](int b, double *sums) {
-            for (int t = 0; t < 2 * d.factors; ++t) sums[t] = 0.0;
-            for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
-                const double *row = d.row(r.lo);
-                const double v = row_variance(row, mean);
-                for (int i = 0; i < d.factors; ++i) {
-                    const double df = first_term(row, i, mean) - ix[2 * i] * v;
-                    const double dt = total_term(row, i) - ix[2 * i + 1] * v;
-                    sums[2 * i] += df * df;
-                    sums[2 * i + 1] += dt * dt;
-                }
-            }
-        });
+    // An index, and its half-width at 95%, from its three sums.
+    struct estimate {
+        double index, half;
+    };
+    auto estimate_of = [&](const double *f) {
+        const double index = f[0] / rows / variance;
+        const double spread = f[1] / rows - 2.0 * index * (f[2] / rows) + (index * index) * mean_vv;
+        return estimate{index, z95 * (std::sqrt(std::max(spread, 0.0)) / std::sqrt(rows) / variance)};
+    };
     for (int i = 0; i < k; ++i) {
-        const double first = index[2 * static_cast<size_t>(i)], total = index[2 * static_cast<size_t>(i) + 1];
-        const double se_first = std::sqrt(e[2 * static_cast<size_t>(i)] / rows) / std::sqrt(rows) / variance;
-        const double se_total =
-            std::sqrt(e[2 * static_cast<size_t>(i) + 1] / rows) / std::sqrt(rows) / variance;
-        out[i] = {first, first - z95 * se_first, first + z95 * se_first,
-                  total, total - z95 * se_total, total + z95 * se_total};
+        const estimate first = estimate_of(s.data() + 2 + 6 * i), total = estimate_of(s.data() + 5 + 6 * i);
+        out[i] = {first.index, first.index - first.half, first.index + first.half,
+                  total.index, total.index - total.half, total.index + total.half};
     }
 }
 
