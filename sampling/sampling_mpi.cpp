@@ -59,24 +59,36 @@ place where(MPI_Comm comm) {
     return p;
 }
 
-// Runs this rank's slice of rows of k into `mine`: one model of the two is
-// given.
-void run_slice(model_fn plain, model_rows_fn rows, void *context, int k, uint64_t seed, uint64_t first,
-               slice s, double *mine, int threads) {
+// The model of a run: exactly one of the four is given.
+struct any_model {
+    model_fn plain;
+    model_rows_fn rows;
+    input_model_fn inputs;
+    input_model_rows_fn input_rows;
+
+    bool given() const {
+        return plain != nullptr || rows != nullptr || inputs != nullptr || input_rows != nullptr;
+    }
+};
+
+// Runs this rank's slice of rows of k into `mine`; returns the run's code
+// (an input model's run can fail while it runs: a bad label, no memory).
+int run_slice(const any_model &m, void *context, int k, uint64_t seed, uint64_t first, slice s, double *mine,
+              int threads) {
     const uint64_t from = first + static_cast<uint64_t>(s.lo);
-    if (plain != nullptr)
-        sample_model(plain, context, seed, from, mine, s.hi - s.lo, threads);
-    else
-        sample_model_rows(rows, context, k, seed, from, mine, s.hi - s.lo, threads);
+    const int count = s.hi - s.lo;
+    if (m.plain != nullptr) return sample_model(m.plain, context, seed, from, mine, count, threads);
+    if (m.rows != nullptr) return sample_model_rows(m.rows, context, k, seed, from, mine, count, threads);
+    if (m.inputs != nullptr) return sample_model_inputs(m.inputs, context, seed, from, mine, count, threads);
+    return sample_model_inputs_rows(m.input_rows, context, k, seed, from, mine, count, threads);
 }
 
-int run_gathered(model_fn plain, model_rows_fn rows, void *context, int k, uint64_t seed, uint64_t first,
-                 double *out, int n, int threads, int root, MPI_Comm comm) {
+int run_gathered(const any_model &m, void *context, int k, uint64_t seed, uint64_t first, double *out, int n,
+                 int threads, int root, MPI_Comm comm) {
     const place at = where(comm);
     const bool is_root = at.rank == root;
     int status = k < 1 ? SAMPLING_ERROR_COUNT
-                       : sampling::detail::check_model_run(plain != nullptr || rows != nullptr,
-                                                           !is_root || out != nullptr, first, n);
+                       : sampling::detail::check_model_run(m.given(), !is_root || out != nullptr, first, n);
     if (status == SAMPLING_OK && (root < 0 || root >= at.ranks)) status = SAMPLING_ERROR_RANGE;
     const slice mine = status == SAMPLING_OK ? slice_of(n, at.rank, at.ranks) : slice{0, 0};
     const size_t width = static_cast<size_t>(std::max(k, 1));
@@ -95,7 +107,7 @@ int run_gathered(model_fn plain, model_rows_fn rows, void *context, int k, uint6
     if (status != SAMPLING_OK || n == 0) return status;
 
     double *slice_out = is_root ? out + static_cast<size_t>(mine.lo) * width : local.data();
-    run_slice(plain, rows, context, k, seed, first, mine, slice_out, threads);
+    int ran = run_slice(m, context, k, seed, first, mine, slice_out, threads);
 
     // Rows of k doubles as one type, so counts stay within int for any k.
     MPI_Datatype row;
@@ -112,7 +124,9 @@ int run_gathered(model_fn plain, model_rows_fn rows, void *context, int k, uint6
         MPI_Gatherv(slice_out, mine.hi - mine.lo, row, nullptr, nullptr, nullptr, row, root, comm);
     }
     MPI_Type_free(&row);
-    return SAMPLING_OK;
+    // What went wrong while a slice ran, on every rank.
+    MPI_Allreduce(MPI_IN_PLACE, &ran, 1, MPI_INT, MPI_MAX, comm);
+    return ran;
 }
 
 // Simulations a rank runs at a time for the histogram: 8 MB of outcomes.
@@ -124,12 +138,26 @@ extern "C" {
 
 int sample_model_mpi(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
                      int threads, int root, MPI_Comm comm) {
-    return run_gathered(model, nullptr, context, 1, seed, first, out, n, threads, root, comm);
+    return run_gathered({model, nullptr, nullptr, nullptr}, context, 1, seed, first, out, n, threads, root,
+                        comm);
 }
 
 int sample_model_rows_mpi(model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
                           double *out, int n, int threads, int root, MPI_Comm comm) {
-    return run_gathered(nullptr, model, context, k, seed, first, out, n, threads, root, comm);
+    return run_gathered({nullptr, model, nullptr, nullptr}, context, k, seed, first, out, n, threads, root,
+                        comm);
+}
+
+int sample_model_inputs_mpi(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
+                            int n, int threads, int root, MPI_Comm comm) {
+    return run_gathered({nullptr, nullptr, model, nullptr}, context, 1, seed, first, out, n, threads, root,
+                        comm);
+}
+
+int sample_model_inputs_rows_mpi(input_model_rows_fn model, void *context, int k, uint64_t seed,
+                                 uint64_t first, double *out, int n, int threads, int root, MPI_Comm comm) {
+    return run_gathered({nullptr, nullptr, nullptr, model}, context, k, seed, first, out, n, threads, root,
+                        comm);
 }
 
 int sample_model_histogram_mpi(model_fn model, void *context, uint64_t seed, uint64_t first, int n,

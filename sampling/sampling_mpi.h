@@ -46,6 +46,16 @@ int sample_model_mpi(model_fn model, void *context, uint64_t seed, uint64_t firs
 int sample_model_rows_mpi(model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
                           double *out, int n, int threads, int root, MPI_Comm comm);
 
+/* sample_model_mpi and sample_model_rows_mpi for input models: each slice
+ * runs by sample_model_inputs (rows: sample_model_inputs_rows), so the root
+ * gets exactly one process's run.  Besides the codes above, a code a slice
+ * met while it ran (SAMPLING_ERROR_LABEL, SAMPLING_ERROR_RESOURCES) is
+ * returned on every rank, after the gather (the largest, when they differ). */
+int sample_model_inputs_mpi(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
+                            int n, int threads, int root, MPI_Comm comm);
+int sample_model_inputs_rows_mpi(input_model_rows_fn model, void *context, int k, uint64_t seed,
+                                 uint64_t first, double *out, int n, int threads, int root, MPI_Comm comm);
+
 /* The histogram of the run's outcomes without gathering them: each rank
  * counts its slice (as array_histogram, a block of simulations at a time,
  * so no rank holds more than a block) and the counts are added on the root

@@ -24,6 +24,23 @@ static void two_outcomes(void *context, uint64_t *seed, double *row) {
     row[1] = sample_unit_uniform(seed);
 }
 
+static double labelled(void *context, sample_simulation *sim) {
+    (void)context;
+    return sample_gamma(1.7, sample_input(sim, 3)) + sample_unit_normal(sample_input(sim, 0));
+}
+static void labelled_rows(void *context, sample_simulation *sim, double *row) {
+    (void)context;
+    row[0] = sample_beta(2, 5, sample_input(sim, 1));
+    row[1] = sample_unit_uniform(sample_input(sim, 4095));
+}
+/* A bad label in one simulation only, on whichever rank runs it. */
+static double bad_label_once(void *context, sample_simulation *sim) {
+    const uint64_t *s = sample_input(sim, 0);
+    (void)context;
+    return *s == sample_model_state(3, 7777) ? sample_unit_uniform(sample_input(sim, 5000))
+                                             : sample_unit_uniform(sample_input(sim, 0));
+}
+
 static int rank, ranks, failures = 0;
 
 /* Every rank's code must be `expected`, and no rank may have called the
@@ -101,6 +118,29 @@ int main(int argc, char **argv) {
         if (memcmp(out, local, 2 * n * sizeof *out) != 0)
             fprintf(stderr, "the gathered rows differ\n"), ++failures;
     }
+    expect_everywhere("a run of an input model",
+                      sample_model_inputs_mpi(labelled, NULL, 77, 1234, root_out, n, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_OK);
+    if (rank == 0) {
+        sample_model_inputs(labelled, NULL, 77, 1234, local, n, 1);
+        if (memcmp(out, local, n * sizeof *out) != 0)
+            fprintf(stderr, "the gathered input-model run differs\n"), ++failures;
+    }
+    expect_everywhere(
+        "a run of an input model's rows",
+        sample_model_inputs_rows_mpi(labelled_rows, NULL, 2, 5, 0, root_out, n, 0, 0, MPI_COMM_WORLD),
+        SAMPLING_OK);
+    if (rank == 0) {
+        sample_model_inputs_rows(labelled_rows, NULL, 2, 5, 0, local, n, 1);
+        if (memcmp(out, local, 2 * n * sizeof *out) != 0)
+            fprintf(stderr, "the gathered input-model rows differ\n"), ++failures;
+    }
+    expect_everywhere("a bad label in one simulation",
+                      sample_model_inputs_mpi(bad_label_once, NULL, 3, 0, root_out, n, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_LABEL);
+    expect_everywhere("an input model past the last stream",
+                      sample_model_inputs_mpi(labelled, NULL, 1, last, root_out, 1, 2, 0, MPI_COMM_WORLD),
+                      SAMPLING_ERROR_RANGE);
     expect_everywhere("a histogram",
                       sample_model_histogram_mpi(gamma_and_normal, NULL, 77, 1234, n, 2, -1, 4, bins, counts,
                                                  &left, 0, MPI_COMM_WORLD),
