@@ -50,24 +50,21 @@ uint64_t *position(sample_simulation *sim, uint32_t label) {
 
 namespace sampling::detail {
 
-simulation_walker::simulation_walker(uint64_t seed, uint64_t first, bool pairs) : seed_(seed), first_(first) {
-    constexpr size_t index_bytes = SAMPLING_INPUT_LABELS * sizeof(uint16_t);
-    static_assert(index_bytes % alignof(input_slot) == 0);
-    table_.reset(new (std::nothrow) unsigned char[index_bytes + SAMPLING_INPUT_LABELS * sizeof(input_slot)]);
-    if (table_ == nullptr) return;
-    // Only the index needs clearing: a slot is read only once positioned.
-    std::memset(table_.get(), 0, index_bytes);
-    sim_.index = reinterpret_cast<uint16_t *>(table_.get());
-    sim_.slots = reinterpret_cast<input_slot *>(table_.get() + index_bytes);
-    sim_.stride = pairs ? 2 : 1;
+simulation_walker::simulation_walker(uint64_t seed, uint64_t first, bool pairs)
+    : seed_(seed), first_(first), sim_(new (std::nothrow) sample_simulation) {
+    if (sim_ == nullptr) return;
+    // The slots are left as they are: one is read only once positioned.
+    std::memset(sim_->index, 0, sizeof sim_->index);
+    sim_->used = 0;
+    sim_->stride = pairs ? 2 : 1;
 }
 
 void simulation_walker::begin_chunk(int row) {
-    for (uint32_t i = 0; i < sim_.used; ++i) sim_.index[sim_.slots[i].label] = 0;
-    sim_.used = 0;
-    sim_.rows_into_chunk = 0;
-    sim_.chunk_start =
-        jumped(seed_, (first_ + sim_.stride * static_cast<uint64_t>(row)) << SAMPLING_MODEL_STREAM_BITS);
+    for (uint32_t i = 0; i < sim_->used; ++i) sim_->index[sim_->slots[i].label] = 0;
+    sim_->used = 0;
+    sim_->rows_into_chunk = 0;
+    sim_->chunk_start =
+        jumped(seed_, (first_ + sim_->stride * static_cast<uint64_t>(row)) << SAMPLING_MODEL_STREAM_BITS);
 }
 
 }  // namespace sampling::detail

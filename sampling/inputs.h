@@ -38,10 +38,10 @@ struct input_slot {
 
 // The labels a thread has positioned in its current chunk are slots[0 ..
 // used), in the order the model first asked for them; index[label] is the
-// label's slot plus 1, or 0 for a label not positioned in this chunk.
+// label's slot plus 1, or 0 for a label not positioned in this chunk.  Both
+// tables sit in the simulation itself, so that sample_input's one load is
+// the index entry.
 struct sample_simulation {
-    uint16_t *index;                      // SAMPLING_INPUT_LABELS entries
-    sampling::detail::input_slot *slots;  // room for SAMPLING_INPUT_LABELS
     uint32_t used;
     uint64_t chunk_start;      // where the chunk's first row's A simulation starts
     uint64_t rows_into_chunk;  // the current row's distance from the chunk's first
@@ -49,6 +49,8 @@ struct sample_simulation {
     uint64_t stride;           // simulations a row: 1 (A), or 2 (A and B)
     bool bad_label;            // the model asked for a label past the last in this call
     uint64_t fallback;         // what such a label draws from
+    uint16_t index[SAMPLING_INPUT_LABELS];
+    sampling::detail::input_slot slots[SAMPLING_INPUT_LABELS];
 };
 
 namespace sampling::detail {
@@ -62,7 +64,7 @@ class simulation_walker {
     // tells whether it could.
     simulation_walker(uint64_t seed, uint64_t first, bool pairs);
 
-    bool ready() const { return table_ != nullptr; }
+    bool ready() const { return sim_ != nullptr; }
 
     // The first row of a chunk; next_row moves to the one after.
     void begin_chunk(int row);
@@ -73,21 +75,20 @@ class simulation_walker {
     // rows, next_row has set it: they have one call a row).  After the call,
     // failed() tells whether it asked for a bad label.
     sample_simulation *begin_call(uint32_t b_lo = 0, uint32_t b_hi = 0);
-    bool failed() const { return sim_.bad_label; }
+    bool failed() const { return sim_->bad_label; }
 
    private:
     uint64_t seed_, first_;
-    std::unique_ptr<unsigned char[]> table_;  // the slots, then the active list
-    sample_simulation sim_{};
+    std::unique_ptr<sample_simulation> sim_;  // about 170 KB, of which the model's labels are touched
 };
 
 // Inline: both run for every row, the first for every label the model uses.
 
 inline void simulation_walker::next_row() {
-    ++sim_.rows_into_chunk;
-    input_slot *const slots = sim_.slots;
-    const uint32_t used = sim_.used;
-    if (sim_.stride == 1) {
+    ++sim_->rows_into_chunk;
+    input_slot *const slots = sim_->slots;
+    const uint32_t used = sim_->used;
+    if (sim_->stride == 1) {
         // One model call a row, which reads every label from its start: the
         // state is set here, and begin_call has nothing to do.
         for (uint32_t i = 0; i < used; ++i) {
@@ -104,16 +105,16 @@ inline void simulation_walker::next_row() {
 }
 
 inline sample_simulation *simulation_walker::begin_call(uint32_t b_lo, uint32_t b_hi) {
-    if (sim_.stride == 2) {
-        input_slot *const slots = sim_.slots;
-        const uint32_t used = sim_.used;
+    if (sim_->stride == 2) {
+        input_slot *const slots = sim_->slots;
+        const uint32_t used = sim_->used;
         for (uint32_t i = 0; i < used; ++i)
             slots[i].state = slots[i].start[slots[i].label >= b_lo && slots[i].label < b_hi ? 1 : 0];
     }
-    sim_.b_lo = b_lo;
-    sim_.b_hi = b_hi;
-    sim_.bad_label = false;
-    return &sim_;
+    sim_->b_lo = b_lo;
+    sim_->b_hi = b_hi;
+    sim_->bad_label = false;
+    return sim_.get();
 }
 
 }  // namespace sampling::detail
