@@ -246,6 +246,14 @@ double array_histogram_edge(double low, double high, int bins, int i);
 int array_histogram(const double *array, int n, double low, double high, int bins, uint64_t *counts,
                     uint64_t *left_out);
 
+/* ---- Intervals ------------------------------------------------------------------ */
+
+/* The standard normal's inverse distribution function: Wichura's rational
+ * approximations (AS 241) carried in double-double after one log, within
+ * 1.7 units in the last place.  0.5 gives exactly 0, 0 gives -inf, 1 +inf;
+ * NaN or p outside [0, 1]: NaN. */
+double normal_quantile(double p);
+
 #ifdef __cplusplus
 }
 #endif
