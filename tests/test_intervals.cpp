@@ -121,7 +121,8 @@ TEST(QuantileInterval, PublishedCases) {
 // P(B <= k) for B ~ Binomial(n, p), summed directly in long double: exact for
 // p = 0.5 up to n = 63 (so exact ties are decided exactly), within about
 // 1e-18 otherwise.
-long double direct_cdf(int n, long double p, int k) {
+long double direct_cdf(int n, double p_double, int k) {
+    const long double p = static_cast<long double>(p_double);
     long double sum = 0.0L, choose = 1.0L;  // choose = C(n, j)
     for (int j = 0; j <= k && j <= n; ++j) {
         sum += choose * std::pow(p, j) * std::pow(1.0L - p, n - j);
@@ -139,7 +140,7 @@ TEST(QuantileInterval, RanksMatchADirectSum) {
     for (int n : counts)
         for (double p : ps)
             for (double c : confidences) {
-                const long double half = (1.0L - c) / 2;
+                const long double half = (1.0L - static_cast<long double>(c)) / 2;
                 int l = 0, k = 0;
                 while (direct_cdf(n, p, l) < half) ++l;
                 while (direct_cdf(n, p, k) < 1.0L - half) ++k;
