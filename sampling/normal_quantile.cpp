@@ -20,7 +20,7 @@
 // 1 - 2^-53.  The approximation itself accounts for up to 0.7 of it, the
 // rounding of the coefficients, of the log and of the result for the rest.
 //
-// Special cases: p = 0 gives -inf, p = 1 gives +inf, p = 0.5 gives exactly 0;
+// Edges: p = 0 gives -inf, p = 1 gives +inf, p = 0.5 gives exactly 0;
 // NaN or p outside [0, 1] gives NaN.  Where 1 - p is a double,
 // normal_quantile(1 - p) = -normal_quantile(p).
 #include <cmath>
