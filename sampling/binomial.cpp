@@ -12,11 +12,12 @@
 // each is accurate relative to itself however small alpha is.
 //
 // Every term and sum is carried in double-double (about 106 bits), which
-// keeps the relative error of every sum below about 2^-84 even after the
-// 6 * 10^5 steps of n = INT_MAX.  A sum within 2^-70 (relative) of its
-// threshold counts as reaching it: that decides exact ties (p = 0.5 with a
-// dyadic confidence) as the definition does, and moves a rank only when the
-// exact sum lies that close to the threshold without reaching it.
+// keeps the relative error of every sum below about 2^-84 (counting its
+// roundings at their worst) even after the 6 * 10^5 steps of n = INT_MAX.
+// A sum within 2^-70 (relative) of its threshold counts as reaching it:
+// that decides exact ties (p = 0.5 with a dyadic confidence) as the
+// definition does, and moves a rank only when the exact sum lies that close
+// to the threshold without reaching it.
 #include "sampling/binomial.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 //     r > 5:       x = E(r - 5) / F(r - 5),
 //   negated for p < 0.5.
 // Evaluated in plain double arithmetic, the rounding of the sixteen Horner
-// steps and of q, r and the offsets costs up to 5 units in the last place
+// steps and of q, r and the offsets costs over 5 units in the last place
 // (3.4 at p = 0.95).  So everything after the one log is carried in
 // double-double (q and min(p, 1 - p) are exact; 0.180625 and 1.6, which are
 // not doubles, enter with their low parts), and only the quotient is rounded.
