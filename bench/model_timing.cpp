@@ -1,7 +1,8 @@
 // Model runs and quantiles, timed: sample_model on one thread against a plain
 // loop on one state, the example's model on every CPU against one thread
 // (beside the machine's capacity C from the same run), and array_quantiles
-// against std::sort.  Each figure is the median of three rounds.
+// and array_quantile_interval against std::sort.  Each figure is the median
+// of three rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -121,6 +122,34 @@ void quantiles(int n) {
                 n, median(select_s) * 1e3, median(sort_s) * 1e3, median(select_s) / median(sort_s));
 }
 
+// The 95% interval of the median and of the 95th percentile (two selections
+// each, ranks from the binomial sums) against a sort of the same data.
+void quantile_intervals(int n) {
+    std::vector<double> data(static_cast<size_t>(n)), work;
+    uint64_t seed = 7;
+    sample_fill_lognormal(0, 1, data.data(), n, 0, &seed);
+    const double ps[] = {0.5, 0.95};
+    std::vector<double> interval_s[2], sort_s;
+    double low, high, coverage;
+    for (int r = 0; r < 3; ++r) {
+        for (int i = 0; i < 2; ++i) {
+            work = data;
+            const auto t0 = std::chrono::steady_clock::now();
+            array_quantile_interval(work.data(), n, ps[i], 0.95, &low, &high, &coverage);
+            interval_s[i].push_back(seconds_since(t0));
+        }
+        work = data;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::sort(work.begin(), work.end());
+        sort_s.push_back(seconds_since(t0));
+    }
+    for (int i = 0; i < 2; ++i)
+        std::printf("95%% interval of the %g-quantile of %d doubles: array_quantile_interval %.1f ms, "
+                    "std::sort %.1f ms, ratio %.3f\n",
+                    ps[i], n, median(interval_s[i]) * 1e3, median(sort_s) * 1e3,
+                    median(interval_s[i]) / median(sort_s));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -133,5 +162,6 @@ int main(int argc, char **argv) {
     overhead("the example's model", project_total, 1000000);
     scaling(2000000);
     quantiles(10000000);
+    quantile_intervals(10000000);
     return 0;
 }

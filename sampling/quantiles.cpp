@@ -8,7 +8,8 @@
 // selected within its own half of the array.  A position at the edge of its
 // segment is a minimum or a maximum, found by one scan.  Nothing is
 // allocated: the positions of up to 64 probabilities at a time sit on the
-// stack.
+// stack.  The quantile intervals select their two order statistics through
+// the same code (select.h).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "sampling/sampling.h"
+#include "sampling/select.h"
 
 namespace {
 
@@ -126,11 +128,23 @@ double interpolate(double lo, double hi, double g) {
 
 }  // namespace
 
+namespace sampling::detail {
+
+bool holds_nan(const double *array, int n) {
+    for (int i = 0; i < n; ++i)
+        if (std::isnan(array[i])) return true;
+    return false;
+}
+
+void select_positions(double *array, int n, const size_t *positions, int count) {
+    select_all(array, -1, n, positions, count);
+}
+
+}  // namespace sampling::detail
+
 extern "C" void array_quantiles(double *array, int n, const double *probabilities, int k, double *out) {
     if (k < 1 || out == nullptr) return;
-    bool unusable = n < 1 || array == nullptr || probabilities == nullptr;
-    for (int i = 0; !unusable && i < n; ++i) unusable = std::isnan(array[i]);
-    if (unusable) {
+    if (n < 1 || array == nullptr || probabilities == nullptr || sampling::detail::holds_nan(array, n)) {
         std::fill(out, out + k, not_a_number);
         return;
     }
@@ -148,7 +162,7 @@ extern "C" void array_quantiles(double *array, int n, const double *probabilitie
         }
         std::sort(targets, targets + count);
         count = static_cast<int>(std::unique(targets, targets + count) - targets);
-        select_all(array, -1, n, targets, count);
+        sampling::detail::select_positions(array, n, targets, count);
         for (int i = first; i < last; ++i) {
             position at;
             if (!locate(n, probabilities[i], &at))

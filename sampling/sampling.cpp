@@ -4,12 +4,19 @@
 #include <limits>
 
 #include "sampling/core.h"
+#include "sampling/moments.h"
 
 namespace core = sampling::core;
 
 namespace {
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
+
+double sampling::detail::squared_deviations(const double *array, int n, double mean) {
+    double q = 0.0;
+    for (int i = 0; i < n; ++i) q = q + (array[i] - mean) * (array[i] - mean);
+    return q;
+}
 
 extern "C" {
 
@@ -62,9 +69,7 @@ void array_cumsum(const double *src, double *dst, int n) {
 double array_mean(const double *array, int n) { return array_sum(array, n) / static_cast<double>(n); }
 
 double array_std_about(const double *array, int n, double mean) {
-    double q = 0.0;
-    for (int i = 0; i < n; ++i) q = q + (array[i] - mean) * (array[i] - mean);
-    return std::sqrt(q / static_cast<double>(n));
+    return std::sqrt(sampling::detail::squared_deviations(array, n, mean) / static_cast<double>(n));
 }
 
 double array_std(const double *array, int n) { return array_std_about(array, n, array_mean(array, n)); }

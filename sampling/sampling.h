@@ -153,17 +153,20 @@ void sample_fill_laplace(double successes, double failures, double *out, int n, 
 int sampling_available_cpus(void);
 
 /* ---- Status codes ----------------------------------------------------------- */
-/* Returned by the model runs and the histogram; nothing is called or written
- * when one of the errors is returned, except SAMPLING_ERROR_LABEL, which a
- * run finds only while it runs (see sample_input). */
+/* Returned by the model runs, the histogram and the intervals.  Nothing is
+ * called or written when one of the errors 1 to 6 is returned; with 7, 8
+ * and 9 the results are written as each operation says (a run meets 7 only
+ * while it runs: see sample_input). */
 
 #define SAMPLING_OK 0
-#define SAMPLING_ERROR_NULL 1   /* a pointer that must not be null is null */
-#define SAMPLING_ERROR_COUNT 2  /* a count is negative, or k or bins below 1 */
-#define SAMPLING_ERROR_RANGE 3  /* simulations past the last stream of a seed */
-#define SAMPLING_ERROR_BOUNDS 4 /* histogram bounds not finite with low < high */
+#define SAMPLING_ERROR_NULL 1      /* a pointer that must not be null is null */
+#define SAMPLING_ERROR_COUNT 2     /* a count is negative, or k, bins or an interval's n below 1 */
+#define SAMPLING_ERROR_RANGE 3     /* past the last stream of a seed; p or a confidence outside its domain */
+#define SAMPLING_ERROR_BOUNDS 4    /* histogram bounds not finite with low < high */
 #define SAMPLING_ERROR_RESOURCES 6 /* memory for the run's work could not be had */
-#define SAMPLING_ERROR_LABEL 7  /* a model asked for a label past the last */
+#define SAMPLING_ERROR_LABEL 7     /* a model asked for a label past the last */
+#define SAMPLING_ERROR_TOO_FEW 8   /* too few values for a bound: that side is -inf or +inf */
+#define SAMPLING_ERROR_NAN 9       /* a NaN in the data (or a mean or spread not finite): results NaN */
 
 /* ---- Model runs: one stream per simulation ---------------------------------- */
 /* Simulation `index` of a run draws from its own stream: the state
@@ -354,6 +357,47 @@ double array_histogram_edge(double low, double high, int bins, int i);
  * high - low is finite. */
 int array_histogram(const double *array, int n, double low, double high, int bins, uint64_t *counts,
                     uint64_t *left_out);
+
+/* ---- Intervals ------------------------------------------------------------------ */
+
+/* The standard normal's inverse distribution function: Wichura's rational
+ * approximations (AS 241) carried in double-double after one log, within
+ * 1.7 units in the last place.  0.5 gives exactly 0, 0 gives -inf, 1 +inf;
+ * NaN or p outside [0, 1]: NaN. */
+double normal_quantile(double p);
+
+/* The distribution-free interval of the p-quantile: with B ~ Binomial(n, p)
+ * and alpha = 1 - confidence, l = the smallest k with P(B <= k) >= alpha/2,
+ * u = 1 + the smallest k with P(B <= k) >= 1 - alpha/2; *low = x_(l),
+ * *high = x_(u) (1-based order statistics) and *coverage (when not null)
+ * = P(B <= u - 1) - P(B <= l - 1) >= confidence.  Exact binomial sums for
+ * every n: about 14 sqrt(n p (1 - p)) terms each side of the mode in
+ * double-double, no normal approximation (a sum within 2^-70 of its
+ * threshold counts as reaching it, so exact ties follow the definition).
+ * REORDERS array: two selections, no sort, no allocation.  Returns
+ * SAMPLING_OK, or SAMPLING_ERROR_TOO_FEW when n is too small for l >= 1 or
+ * u <= n: that side is -inf or +inf, the coverage that of what is returned
+ * (n = 1, p = 0.99 at 95%: [x_(1), +inf), 0.99).  SAMPLING_ERROR_NAN for a
+ * NaN in the data: all three NaN, the array as it was.  Errors, checked in
+ * this order, writing and reordering nothing: SAMPLING_ERROR_COUNT for
+ * n < 1, SAMPLING_ERROR_NULL for a null array, low or high,
+ * SAMPLING_ERROR_RANGE for p outside [0, 1] or confidence outside (0, 1)
+ * (NaN included). */
+int array_quantile_interval(double *array, int n, double p, double confidence, double *low, double *high,
+                            double *coverage);
+
+/* The large-n interval of the mean: mean -/+ z * s / sqrt(n), the mean as
+ * array_mean, s the sample standard deviation (divisor n - 1, a second pass)
+ * and z = normal_quantile(1 - alpha/2), taken as -normal_quantile(alpha/2).
+ * It trusts the mean to be nearly normal, so it is poor for small n and
+ * heavy tails: measured, the 95% interval of lognormal(0, 2) draws held the
+ * mean 74% of the time at n = 100 and 91% at n = 10^4; of lognormal(0, 5),
+ * as in the self-test, 7% and 21%.  Returns SAMPLING_OK;
+ * SAMPLING_ERROR_TOO_FEW for n = 1: -inf and +inf; SAMPLING_ERROR_NAN, both
+ * NaN, when the mean or s is not finite (a NaN or an infinity in the data,
+ * or sums that overflow).  Errors as array_quantile_interval's (without p),
+ * writing nothing. */
+int array_mean_interval(const double *array, int n, double confidence, double *low, double *high);
 
 #ifdef __cplusplus
 }

@@ -24,8 +24,6 @@ namespace {
 using sampling::detail::simulation_walker;
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
-// The 97.5th percentile of the standard normal: intervals of 95%.
-constexpr double z95 = 1.959963984540054;
 // Rows a block of the reductions sums in order.
 constexpr int block_rows = 1024;
 
@@ -161,6 +159,7 @@ void reduce(const design &d, int n, int threads, sample_sensitivity *out) {
         }
     });
     const double variance = s[0] / rows, mean_vv = s[1] / rows;
+    const double z95 = normal_quantile(0.975);  // intervals of 95%
     if (!(variance > 0.0 && variance < std::numeric_limits<double>::infinity())) return write_nan(out, k);
     // An index, and its half-width at 95%, from its three sums.
     struct estimate {

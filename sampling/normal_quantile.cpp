@@ -1,0 +1,101 @@
+// normal_quantile.cpp - the standard normal's inverse distribution function.
+//
+// Method: Wichura's rational approximations of degree 7/7 in three ranges
+// (Applied Statistics algorithm AS 241, the PPND16 coefficients, themselves
+// accurate to about 1 part in 10^16).  With q = p - 0.5:
+//   |q| <= 0.425:  x = q * A(r) / B(r),  r = 0.180625 - q * q;
+//   otherwise, with r = sqrt(-log(min(p, 1 - p))):
+//     r <= 5:      x = C(r - 1.6) / D(r - 1.6),
+//     r > 5:       x = E(r - 5) / F(r - 5),
+//   negated for p < 0.5.
+// Evaluated in plain double arithmetic, the rounding of the sixteen Horner
+// steps and of q, r and the offsets costs over 5 units in the last place
+// (3.4 at p = 0.95).  So everything after the one log is carried in
+// double-double (q and min(p, 1 - p) are exact; 0.180625 and 1.6, which are
+// not doubles, enter with their low parts), and only the quotient is rounded.
+// The coefficients stay the doubles nearest to the published decimals.
+//
+// Error: at most 1.70 units in the last place (mean 0.39) against values
+// computed to 160 bits, over 2 * 10^6 probabilities from 2^-1074 to
+// 1 - 2^-53.  The approximation itself accounts for up to 0.7 of it, the
+// rounding of the coefficients, of the log and of the result for the rest.
+//
+// Edges: p = 0 gives -inf, p = 1 gives +inf, p = 0.5 gives exactly 0;
+// NaN or p outside [0, 1] gives NaN.  Where 1 - p is a double,
+// normal_quantile(1 - p) = -normal_quantile(p).
+#include <cmath>
+#include <limits>
+
+#include "sampling/double_double.h"
+#include "sampling/sampling.h"
+
+namespace {
+
+using sampling::detail::dd;
+namespace ddm = sampling::detail;
+
+// Coefficients from the constant term up; each denominator's constant is 1.
+// q * A(r) / B(r) for |q| <= 0.425.
+constexpr double A[8] = {3.3871328727963666080e0, 1.3314166789178437745e+2,
+                         1.9715909503065514427e+3, 1.3731693765509461125e+4,
+                         4.5921953931549871457e+4, 6.7265770927008700853e+4,
+                         3.3430575583588128105e+4, 2.5090809287301226727e+3};
+constexpr double B[8] = {1.0, 4.2313330701600911252e+1,
+                         6.8718700749205790830e+2, 5.3941960214247511077e+3,
+                         2.1213794301586595867e+4, 3.9307895800092710610e+4,
+                         2.8729085735721942674e+4, 5.2264952788528545610e+3};
+// C(r - 1.6) / D(r - 1.6) for r <= 5 (p down to exp(-25), about 1.4e-11).
+constexpr double C[8] = {1.42343711074968357734e0, 4.63033784615654529590e0,
+                         5.76949722146069140550e0, 3.64784832476320460504e0,
+                         1.27045825245236838258e0, 2.41780725177450611770e-1,
+                         2.27238449892691845833e-2, 7.74545014278341407640e-4};
+constexpr double D[8] = {1.0, 2.05319162663775882187e0,
+                         1.67638483018380384940e0, 6.89767334985100004550e-1,
+                         1.48103976427480074590e-1, 1.51986665636164571966e-2,
+                         5.47593808499534494600e-4, 1.05075007164441684324e-9};
+// E(r - 5) / F(r - 5) for r > 5.
+constexpr double E[8] = {6.65790464350110377720e0, 5.46378491116411436990e0,
+                         1.78482653991729133580e0, 2.96560571828504891230e-1,
+                         2.65321895265761230930e-2, 1.24266094738807843860e-3,
+                         2.71155556874348757815e-5, 2.01033439929228813265e-7};
+constexpr double F[8] = {1.0, 5.99832206555887937690e-1,
+                         1.36929880922735805310e-1, 1.48753612908506148525e-2,
+                         7.86869131145613259100e-4, 1.84631831751005468180e-5,
+                         1.42151175831644588870e-7, 2.04426310338993978564e-15};
+
+// 0.180625 = 0.425^2 and 1.6 as double-doubles: the nearest double and the
+// rest, rounded (0x1.71eb851eb851fp-3 - 0x1.1eb851eb851ecp-57 and
+// 0x1.999999999999ap+0 - 0x1.999999999999ap-54).
+constexpr dd central_offset = {0x1.71eb851eb851fp-3, -0x1.1eb851eb851ecp-57};
+constexpr dd tail_offset = {0x1.999999999999ap+0, -0x1.999999999999ap-54};
+constexpr double split_central = 0.425, split_tail = 5.0;
+
+// c[7] r^7 + ... + c[0] by Horner's rule from c[7] down.
+dd horner(const double (&c)[8], dd r) {
+    dd s = {c[7], 0.0};
+    for (int i = 6; i >= 0; --i) s = ddm::add(ddm::mul(s, r), c[i]);
+    return s;
+}
+
+dd ratio(const double (&num)[8], const double (&den)[8], dd r) {
+    return ddm::div(horner(num, r), horner(den, r));
+}
+
+}  // namespace
+
+extern "C" double normal_quantile(double p) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    if (!(p >= 0.0 && p <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
+    const dd q = ddm::two_sum(p, -0.5);
+    if (std::fabs(q.hi) <= split_central) {
+        const dd r = ddm::sub(central_offset, ddm::mul(q, q));
+        return ddm::mul(q, ratio(A, B, r)).hi;
+    }
+    // The smaller tail probability: p itself, or 1 - p, exact for p >= 0.5.
+    const double tail = q.hi < 0.0 ? p : 1.0 - p;
+    if (tail == 0.0) return q.hi < 0.0 ? -infinity : infinity;
+    const dd r = ddm::sqrt_dd(-std::log(tail));
+    const double x = r.hi <= split_tail ? ratio(C, D, ddm::sub(r, tail_offset)).hi
+                                        : ratio(E, F, ddm::add(r, -split_tail)).hi;
+    return q.hi < 0.0 ? -x : x;
+}
