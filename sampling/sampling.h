@@ -284,6 +284,47 @@ int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint
 int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
                              double *out, int n, int threads);
 
+/* ---- Runs that stop when precise enough ---------------------------------------- */
+
+#define SAMPLING_WATCH_MEAN 0     /* the mean, by array_mean_interval */
+#define SAMPLING_WATCH_QUANTILE 1 /* the p-quantile, by array_quantile_interval */
+
+/* A target: the interval of the watched estimate at `confidence` must be no
+ * wider than 2 * half_width, or with `relative` nonzero no wider than
+ * 2 * half_width * |estimate| (0.01: +-1%).  The estimate is array_mean, or
+ * array_quantiles at p; the interval's half-width is (high - low) / 2. */
+typedef struct {
+    int watch;         /* SAMPLING_WATCH_MEAN or SAMPLING_WATCH_QUANTILE */
+    double p;          /* the quantile's probability, in [0, 1] */
+    double confidence; /* in (0, 1): 0.95 */
+    double half_width; /* above 0 */
+    int relative;      /* nonzero: half_width is a share of |estimate| */
+} sample_precision;
+
+/* Returned by sample_model_until when `limit` simulations were not enough. */
+#define SAMPLING_NOT_PRECISE 10
+
+/* Runs simulations 0 .. start - 1 of an input model, checks the target, and
+ * doubles the count (capped at limit) until the target is met.  The checks
+ * come at simulation counts only (start, 2 start, 4 start, ...), never at
+ * times, so the count it stops at is a function of the seed and the model
+ * alone: the same on any thread count.  out[0 .. *done) is then bit for bit
+ * sample_model_inputs(model, context, seed, 0, out, *done, threads): the
+ * run only appends.  Returns SAMPLING_OK when the target is met;
+ * SAMPLING_NOT_PRECISE when limit simulations were run first (*done = limit,
+ * every outcome written); a code of the run (SAMPLING_ERROR_LABEL,
+ * SAMPLING_ERROR_RESOURCES) or SAMPLING_ERROR_NAN (a NaN outcome) as soon
+ * as a run or a check meets it, with *done the simulations written.  Errors,
+ * nothing run, *done 0: SAMPLING_ERROR_NULL for a null model, target, out
+ * or done; SAMPLING_ERROR_COUNT for start < 1 or start > limit;
+ * SAMPLING_ERROR_RANGE for a target outside its domain (watch unknown,
+ * p outside [0, 1], confidence outside (0, 1), half_width not above 0, NaN
+ * included).  Memory: for a quantile, a copy of the outcomes at each check
+ * (array_quantile_interval reorders): *done doubles at the end, and
+ * SAMPLING_ERROR_RESOURCES when it cannot be had; none for the mean. */
+int sample_model_until(input_model_fn model, void *context, uint64_t seed, const sample_precision *target,
+                       int start, int limit, double *out, int *done, int threads);
+
 /* ---- Sensitivity: what drives the result --------------------------------------- */
 
 /* One factor's variance-based indices, each with a 95% interval. */

@@ -1,0 +1,164 @@
+// Runs that stop when precise enough: the count they stop at and their
+// outcomes are one run's, whatever the thread count, and a target that is
+// not met is never reported as met.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sampling/sampling.h"
+#include "stream.h"
+
+namespace {
+
+// A skewed outcome from two labels.
+double skewed(void *, sample_simulation *sim) {
+    return sample_to(400, 1500, sample_input(sim, 0)) * sample_normal_from_90_ci(80, 120, sample_input(sim, 1));
+}
+
+int calls_seen = 0;
+double counted(void *context, sample_simulation *sim) {
+    ++calls_seen;
+    return skewed(context, sim);
+}
+double nan_after_a_while(void *, sample_simulation *sim) {
+    const double u = sample_unit_uniform(sample_input(sim, 0));
+    return u < 0.001 ? std::numeric_limits<double>::quiet_NaN() : u;
+}
+double bad_label(void *, sample_simulation *sim) { return sample_unit_uniform(sample_input(sim, 9999)); }
+
+sample_precision mean_within(double half, bool relative) { return {SAMPLING_WATCH_MEAN, 0, 0.95, half, relative}; }
+sample_precision quantile_within(double p, double half, bool relative) {
+    return {SAMPLING_WATCH_QUANTILE, p, 0.95, half, relative};
+}
+
+// Whether the first n outcomes meet the target, by the public intervals.
+bool met(const sample_precision &t, std::vector<double> x) {
+    const int n = static_cast<int>(x.size());
+    double low, high, estimate;
+    if (t.watch == SAMPLING_WATCH_MEAN) {
+        if (array_mean_interval(x.data(), n, t.confidence, &low, &high) != SAMPLING_OK) return false;
+        estimate = array_mean(x.data(), n);
+    } else {
+        if (array_quantile_interval(x.data(), n, t.p, t.confidence, &low, &high, nullptr) != SAMPLING_OK)
+            return false;
+        array_quantiles(x.data(), n, &t.p, 1, &estimate);
+    }
+    return (high - low) / 2 <= (t.relative ? t.half_width * std::fabs(estimate) : t.half_width);
+}
+
+TEST(ModelUntil, StopsAtTheFirstCheckpointThatMeetsTheTarget) {
+    struct row {
+        std::string name;
+        sample_precision target;
+        int start, limit;
+    };
+    const std::vector<row> table = {
+        {"mean to 1%", mean_within(0.01, true), 100, 1 << 20},
+        {"mean to +-500", mean_within(500, false), 1000, 1 << 20},
+        {"P95 to 2%", quantile_within(0.95, 0.02, true), 64, 1 << 20},
+        {"median to +-300", quantile_within(0.5, 300, false), 1000, 1 << 20},
+        {"P95 met on the first check", quantile_within(0.95, 1e9, false), 5000, 1 << 20},
+    };
+    for (const row &r : table) {
+        std::vector<double> first(static_cast<size_t>(r.limit));
+        int done = -1;
+        ASSERT_EQ(sample_model_until(skewed, nullptr, 2026, &r.target, r.start, r.limit, first.data(), &done, 1),
+                  SAMPLING_OK)
+            << r.name;
+        // A checkpoint: start times a power of two.
+        int at = r.start;
+        while (at < done) at *= 2;
+        ASSERT_EQ(at, done) << r.name;
+        first.resize(static_cast<size_t>(done));
+        EXPECT_TRUE(met(r.target, first)) << r.name;
+        if (done > r.start) {
+            EXPECT_FALSE(met(r.target, std::vector<double>(first.begin(), first.begin() + done / 2))) << r.name;
+        }
+        // One run of that size, and the same for every thread count.
+        std::vector<double> one(static_cast<size_t>(done));
+        ASSERT_EQ(sample_model_inputs(skewed, nullptr, 2026, 0, one.data(), done, 0), SAMPLING_OK);
+        for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(stream::bits(first[i]), stream::bits(one[i])) << r.name;
+        for (int threads : {3, 0}) {
+            std::vector<double> other(static_cast<size_t>(r.limit));
+            int other_done = -1;
+            ASSERT_EQ(sample_model_until(skewed, nullptr, 2026, &r.target, r.start, r.limit, other.data(),
+                                         &other_done, threads),
+                      SAMPLING_OK);
+            ASSERT_EQ(other_done, done) << r.name << " threads " << threads;
+            for (int i = 0; i < done; ++i) ASSERT_EQ(stream::bits(other[i]), stream::bits(first[i])) << r.name;
+        }
+    }
+}
+
+TEST(ModelUntil, ATargetNotMetRunsToTheLimitAndSaysSo) {
+    const sample_precision tight = quantile_within(0.95, 1e-9, true);
+    const int limit = 1000;  // not start times a power of two: the last step is capped
+    std::vector<double> out(limit + 1, -1.0), one(limit);
+    int done = 0;
+    EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 100, limit, out.data(), &done, 2), SAMPLING_NOT_PRECISE);
+    EXPECT_EQ(done, limit);
+    EXPECT_EQ(out[limit], -1.0) << "wrote past the limit";
+    ASSERT_EQ(sample_model_inputs(skewed, nullptr, 7, 0, one.data(), limit, 1), SAMPLING_OK);
+    for (int i = 0; i < limit; ++i) ASSERT_EQ(stream::bits(out[static_cast<size_t>(i)]), stream::bits(one[i])) << i;
+    // start = limit: one run, one check.
+    EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 10, 10, out.data(), &done, 2), SAMPLING_NOT_PRECISE);
+    EXPECT_EQ(done, 10);
+}
+
+TEST(ModelUntil, RunsThatGoWrongStopWithTheirCode) {
+    std::vector<double> out(1 << 16);
+    int done = 0;
+    const sample_precision t = mean_within(1e-6, true);
+    EXPECT_EQ(sample_model_until(nan_after_a_while, nullptr, 3, &t, 100, 1 << 16, out.data(), &done, 2),
+              SAMPLING_ERROR_NAN);
+    EXPECT_GT(done, 0);
+    EXPECT_TRUE(std::isnan(array_sum(out.data(), done)));
+    EXPECT_EQ(sample_model_until(bad_label, nullptr, 3, &t, 100, 1 << 16, out.data(), &done, 2),
+              SAMPLING_ERROR_LABEL);
+    EXPECT_EQ(done, 100);
+}
+
+TEST(ModelUntil, BadTargetsRunNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct row {
+        std::string name;
+        int expected;
+        sample_precision target;
+        int start, limit;
+    };
+    const std::vector<row> table = {
+        {"unknown watch", SAMPLING_ERROR_RANGE, {7, 0.5, 0.95, 0.01, 1}, 10, 100},
+        {"p above 1", SAMPLING_ERROR_RANGE, quantile_within(1.5, 0.01, true), 10, 100},
+        {"p NaN", SAMPLING_ERROR_RANGE, quantile_within(nan, 0.01, true), 10, 100},
+        {"confidence 1", SAMPLING_ERROR_RANGE, {SAMPLING_WATCH_MEAN, 0, 1.0, 0.01, 1}, 10, 100},
+        {"confidence 0", SAMPLING_ERROR_RANGE, {SAMPLING_WATCH_MEAN, 0, 0.0, 0.01, 1}, 10, 100},
+        {"width 0", SAMPLING_ERROR_RANGE, mean_within(0, true), 10, 100},
+        {"width NaN", SAMPLING_ERROR_RANGE, mean_within(nan, false), 10, 100},
+        {"start 0", SAMPLING_ERROR_COUNT, mean_within(0.01, true), 0, 100},
+        {"start past the limit", SAMPLING_ERROR_COUNT, mean_within(0.01, true), 200, 100},
+    };
+    std::vector<double> out(200, -1.0);
+    for (const row &r : table) {
+        calls_seen = 0;
+        int done = -1;
+        EXPECT_EQ(sample_model_until(counted, nullptr, 1, &r.target, r.start, r.limit, out.data(), &done, 2),
+                  r.expected)
+            << r.name;
+        EXPECT_EQ(done, 0) << r.name;
+        EXPECT_EQ(calls_seen, 0) << r.name;
+    }
+    const sample_precision t = mean_within(0.01, true);
+    int done = -1;
+    EXPECT_EQ(sample_model_until(nullptr, nullptr, 1, &t, 10, 100, out.data(), &done, 2), SAMPLING_ERROR_NULL);
+    EXPECT_EQ(sample_model_until(counted, nullptr, 1, nullptr, 10, 100, out.data(), &done, 2), SAMPLING_ERROR_NULL);
+    EXPECT_EQ(sample_model_until(counted, nullptr, 1, &t, 10, 100, nullptr, &done, 2), SAMPLING_ERROR_NULL);
+    EXPECT_EQ(sample_model_until(counted, nullptr, 1, &t, 10, 100, out.data(), nullptr, 2), SAMPLING_ERROR_NULL);
+    EXPECT_EQ(calls_seen, 0);
+    EXPECT_EQ(out, std::vector<double>(200, -1.0));
+}
+
+}  // namespace
