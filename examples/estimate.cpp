@@ -2,19 +2,76 @@
 // simulated projects on every core by default.  Simulation i draws from the
 // stream of (seed, i), so the report is the same bytes for any thread count.
 //
-// usage: estimate [simulations [seed [threads]]]
+// With --until W the run grows (10,000 simulations, then doubling, up to
+// `simulations`) until the 95th percentile is known to +-W (0.01: 1%) at 95%
+// confidence, and says how many simulations that took.  The checks come at
+// simulation counts, never at times, so that count is the same on any
+// thread count.
+//
+// usage: estimate [--until W] [simulations [seed [threads]]]
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "project_cost.h"
 #include "sampling/sampling.h"
 
+namespace {
+
+// The model as an input model drawing from label 0 alone: the same bits as
+// project_total under sample_model.
+double project_inputs(void *context, sample_simulation *sim) {
+    return project_total(context, sample_input(sim, 0));
+}
+
+// W after --until: a number in (0, 1).
+bool read_width(const char *text, double *w) {
+    char *end = nullptr;
+    *w = std::strtod(text, &end);
+    return end != text && *end == '\0' && *w > 0.0 && *w < 1.0;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+    double until = 0.0;
+    if (argc > 1 && std::strcmp(argv[1], "--until") == 0) {
+        if (argc < 3 || !read_width(argv[2], &until)) {
+            std::fprintf(stderr,
+                         "usage: %s [--until W] [simulations [seed [threads]]]\n"
+                         "  --until W  run until the 95th percentile is known to +-W (0 < W < 1) at 95%%,\n"
+                         "             simulations being the most it may run\n",
+                         argv[0]);
+            return 2;
+        }
+        argv[2] = argv[0];  // the rest of the command line, read as usual
+        argc -= 2;
+        argv += 2;
+    }
     int n = 0, threads = 0;
     uint64_t seed = 0;
     if (project_cost_arguments(argc, argv, &n, &seed, &threads, stderr) != 0) return 2;
     std::vector<double> total(static_cast<size_t>(n));
-    const int status = sample_model(project_total, nullptr, seed, 0, total.data(), n, threads);
+    int status;
+    if (until > 0.0) {
+        const sample_precision p95 = {SAMPLING_WATCH_QUANTILE, 0.95, 0.95, until, 1};
+        int done = 0;
+        status = sample_model_until(project_inputs, nullptr, seed, &p95, n < 10000 ? n : 10000, n,
+                                    total.data(), &done, threads);
+        if (status == SAMPLING_OK)
+            std::printf("The 95th percentile is known to +-%g%% at 95%% after %d simulations.\n\n",
+                        until * 100, done);
+        else if (status == SAMPLING_NOT_PRECISE)
+            std::printf(
+                "The 95th percentile is not known to +-%g%% at 95%% after %d simulations, the most "
+                "allowed.\n\n",
+                until * 100, done);
+        if (status == SAMPLING_NOT_PRECISE) status = SAMPLING_OK;  // reported above
+        n = done;
+    } else {
+        status = sample_model(project_total, nullptr, seed, 0, total.data(), n, threads);
+    }
     if (status != SAMPLING_OK) {
         std::fprintf(stderr, "estimate: the model run failed with code %d\n", status);
         return 1;

@@ -76,16 +76,33 @@ static void print_histogram(const double *totals, int n, double lo, double hi, F
     }
 }
 
+/* The 90% interval of a quantile, printed as "low - high". */
+static void print_quantile_row(const char *name, double *totals, int n, double p, FILE *out) {
+    double q, low, high;
+    array_quantiles(totals, n, &p, 1, &q);
+    if (array_quantile_interval(totals, n, p, 0.90, &low, &high, NULL) == SAMPLING_OK)
+        fprintf(out, "  %-5s %9.0f   %9.0f - %.0f\n", name, q, low, high);
+    else
+        fprintf(out, "  %-5s %9.0f   (too few simulations for an interval)\n", name, q);
+}
+
 int project_cost_report(double *totals, int n, FILE *out) {
     /* The histogram spans the central 99% of the totals. */
-    static const double p[] = {0.05, 0.5, 0.95, 0.005, 0.995};
-    double q[5];
-    double mean;
+    static const double p[] = {0.005, 0.995};
+    double q[2], mean, low, high;
     if (n < 1) return 1;
     mean = array_mean(totals, n); /* before the quantiles reorder the totals */
-    array_quantiles(totals, n, p, 5, q);
     fprintf(out, "Project cost over %d simulated projects\n", n);
-    fprintf(out, "  mean %.0f   5%%: %.0f   50%%: %.0f   95%%: %.0f\n\n", mean, q[0], q[1], q[2]);
-    print_histogram(totals, n, q[3], q[4], out);
+    fprintf(out, "  %-5s %9s   %s\n", "", "estimate", "90% interval");
+    if (array_mean_interval(totals, n, 0.90, &low, &high) == SAMPLING_OK)
+        fprintf(out, "  %-5s %9.0f   %9.0f - %.0f\n", "mean", mean, low, high);
+    else
+        fprintf(out, "  %-5s %9.0f   (too few simulations for an interval)\n", "mean", mean);
+    print_quantile_row("5%", totals, n, 0.05, out);
+    print_quantile_row("50%", totals, n, 0.50, out);
+    print_quantile_row("95%", totals, n, 0.95, out);
+    fputc('\n', out);
+    array_quantiles(totals, n, p, 2, q);
+    print_histogram(totals, n, q[0], q[1], out);
     return 0;
 }

@@ -36,8 +36,9 @@ int project_cost_number(const char *text, unsigned long long least, unsigned lon
 int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads,
                            FILE *errors);
 
-/* Prints the mean, the 5th, 50th and 95th percentiles and a histogram of
- * totals[0..n-1] (which it reorders).  Returns 0, or 1 when n < 1. */
+/* Prints the mean and the 5th, 50th and 95th percentiles of totals[0..n-1],
+ * each with its 90% interval, and a histogram (it reorders the totals).
+ * Returns 0, or 1 when n < 1. */
 int project_cost_report(double *totals, int n, FILE *out);
 
 #ifdef __cplusplus

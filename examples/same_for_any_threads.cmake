@@ -1,7 +1,8 @@
 # Runs PROGRAM with its defaults, then on 1 thread and on 3, and requires the
-# same standard output, byte for byte, from all three.
+# same standard output, byte for byte, from all three.  OPTIONS, when given,
+# come first on every command line.
 function(run_with name)
-  execute_process(COMMAND ${PROGRAM} ${ARGN} OUTPUT_FILE ${ACTUAL}.${name} RESULT_VARIABLE rc)
+  execute_process(COMMAND ${PROGRAM} ${OPTIONS} ${ARGN} OUTPUT_FILE ${ACTUAL}.${name} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} ${ARGN} exited with ${rc}")
   endif()
