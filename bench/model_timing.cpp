@@ -86,6 +86,29 @@ void labelled(int n) {
                 threads, sp, cap, sp / cap);
 }
 
+double project_inputs(void *context, sample_simulation *sim) { return project_total(context, sample_input(sim, 0)); }
+
+// sample_model_until against one run of the size it stops at: what its
+// checks cost.
+void until(double width, int threads) {
+    const sample_precision target = {SAMPLING_WATCH_QUANTILE, 0.95, 0.95, width, 1};
+    const int limit = 1 << 24;
+    std::vector<double> out(static_cast<size_t>(limit));
+    std::vector<double> grow, once;
+    int done = 0;
+    for (int r = 0; r < 5; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        sample_model_until(project_inputs, nullptr, 2026, &target, 10000, limit, out.data(), &done, threads);
+        grow.push_back(seconds_since(t0));
+        t0 = std::chrono::steady_clock::now();
+        sample_model_inputs(project_inputs, nullptr, 2026, 0, out.data(), done, threads);
+        once.push_back(seconds_since(t0));
+    }
+    std::printf("until the P95 is known to +-%g%%, %d threads: stopped at %d; %.1f ms against one run of that size "
+                "%.1f ms: ratio %.3f\n",
+                width * 100, threads, done, median(grow) * 1e3, median(once) * 1e3, median(grow) / median(once));
+}
+
 void scaling(int n) {
     const int threads = sampling_available_cpus();
     std::vector<double> out(static_cast<size_t>(n));
@@ -154,6 +177,13 @@ void quantile_intervals(int n) {
 
 int main(int argc, char **argv) {
     std::printf("CPUs available: %d\n", sampling_available_cpus());
+    if (argc > 1 && std::string(argv[1]) == "--until") {
+        for (double w : {0.01, 0.003}) {
+            until(w, 1);
+            until(w, sampling_available_cpus());
+        }
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--inputs") {
         labelled(2000000);
         return 0;

@@ -9,12 +9,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
+#include "sampling/binomial.h"
 #include "sampling/sampling.h"
+#include "sampling/select.h"
 
 namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 bool target_is_bad(const sample_precision &t) {
     if (t.watch != SAMPLING_WATCH_MEAN && t.watch != SAMPLING_WATCH_QUANTILE) return true;
@@ -22,47 +27,128 @@ bool target_is_bad(const sample_precision &t) {
     return !(t.confidence > 0.0 && t.confidence < 1.0) || !(t.half_width > 0.0);
 }
 
-// Checks the first n outcomes against the target: SAMPLING_OK when it is
-// met, SAMPLING_NOT_PRECISE when not yet, or SAMPLING_ERROR_NAN.  scratch
-// holds n doubles for a quantile's check.
-int check(const sample_precision &t, const double *out, int n, double *scratch) {
-    double low, high, estimate;
-    int status;
-    if (t.watch == SAMPLING_WATCH_MEAN) {
-        status = array_mean_interval(out, n, t.confidence, &low, &high);
-        estimate = array_mean(out, n);
-    } else {
-        std::memcpy(scratch, out, static_cast<size_t>(n) * sizeof *out);
-        status = array_quantile_interval(scratch, n, t.p, t.confidence, &low, &high, nullptr);
-        array_quantiles(scratch, n, &t.p, 1, &estimate);
-    }
-    if (status == SAMPLING_ERROR_NAN) return SAMPLING_ERROR_NAN;
-    if (status == SAMPLING_ERROR_TOO_FEW) return SAMPLING_NOT_PRECISE;  // a bound is still infinite
+// Whether an interval [low, high] around estimate is as narrow as wanted.
+int judge(const sample_precision &t, double low, double high, double estimate) {
     const double wanted = t.relative ? t.half_width * std::fabs(estimate) : t.half_width;
     return (high - low) * 0.5 <= wanted ? SAMPLING_OK : SAMPLING_NOT_PRECISE;
 }
 
+// The mean's check: array_mean_interval around array_mean.
+int check_mean(const sample_precision &t, const double *out, int n) {
+    double low, high;
+    const int status = array_mean_interval(out, n, t.confidence, &low, &high);
+    if (status == SAMPLING_ERROR_NAN) return SAMPLING_ERROR_NAN;
+    if (status != SAMPLING_OK) return SAMPLING_NOT_PRECISE;  // n = 1: no spread yet
+    return judge(t, low, high, array_mean(out, n));
+}
+
+// A quantile's checks: the order statistics array_quantile_interval and
+// array_quantiles would select from the first n outcomes, found with far
+// less work than a copy and two selections.  After a check, the next
+// check's order statistics lie, almost always, within a window around this
+// check's interval (its width again on each side), so one pass counts the
+// outcomes below the window, a second gathers those in it, and only those
+// are selected.  When a position wanted falls outside the window, or there
+// is none yet, the whole run is copied and selected.  Either way the values
+// are the exact order statistics, so the verdict is the public functions'.
+class quantile_check {
+   public:
+    // SAMPLING_OK, SAMPLING_NOT_PRECISE, SAMPLING_ERROR_NAN or
+    // SAMPLING_ERROR_RESOURCES.  out[0 .. scanned) is known to hold no NaN.
+    int operator()(const sample_precision &t, const double *out, int n, int scanned) {
+        if (sampling::detail::holds_nan(out + scanned, n - scanned)) return SAMPLING_ERROR_NAN;
+        const auto ranks = sampling::detail::binomial_quantile_ranks(n, t.p, t.confidence);
+        sampling::detail::quantile_position at;
+        sampling::detail::locate_quantile(n, t.p, &at);
+        const bool has_low = ranks.low >= 1, has_high = ranks.high <= n;
+        size_t wanted[4];
+        int count = 0;
+        if (has_low) wanted[count++] = static_cast<size_t>(ranks.low - 1);
+        wanted[count++] = at.j;
+        if (at.g != 0.0) wanted[count++] = at.j + 1;
+        if (has_high) wanted[count++] = static_cast<size_t>(ranks.high - 1);
+        std::sort(wanted, wanted + count);
+        count = static_cast<int>(std::unique(wanted, wanted + count) - wanted);
+        if (!select(out, n, wanted, count)) return SAMPLING_ERROR_RESOURCES;
+        const double low = has_low ? value(static_cast<size_t>(ranks.low - 1)) : -infinity;
+        const double high = has_high ? value(static_cast<size_t>(ranks.high - 1)) : infinity;
+        const double estimate =
+            at.g == 0.0 ? value(at.j)
+                        : sampling::detail::interpolate_quantile(value(at.j), value(at.j + 1), at.g);
+        const double width = high - low;
+        have_window_ = width < infinity;  // finite bounds on both sides
+        if (have_window_) window_ = {low - width, high + width};
+        if (!has_low || !has_high) return SAMPLING_NOT_PRECISE;
+        return judge(t, low, high, estimate);
+    }
+
+   private:
+    struct range {
+        double lo, hi;
+    };
+
+    // Puts order statistics wanted[0..count) of out[0..n) in scratch_, the
+    // sorted run's position k at scratch_[k - offset_].
+    bool select(const double *out, int n, size_t *wanted, int count) {
+        if (have_window_) {
+            size_t below = 0, inside = 0;
+            for (int i = 0; i < n; ++i) {
+                below += out[i] < window_.lo;
+                inside += out[i] >= window_.lo && out[i] <= window_.hi;
+            }
+            if (wanted[0] >= below && wanted[count - 1] < below + inside) {
+                if (!reserve(inside)) return false;
+                size_t m = 0;
+                for (int i = 0; i < n; ++i)
+                    if (out[i] >= window_.lo && out[i] <= window_.hi) scratch_[m++] = out[i];
+                for (int i = 0; i < count; ++i) wanted[i] -= below;
+                sampling::detail::select_positions(scratch_.get(), static_cast<int>(inside), wanted, count);
+                offset_ = below;
+                return true;
+            }
+        }
+        if (!reserve(static_cast<size_t>(n))) return false;
+        std::memcpy(scratch_.get(), out, static_cast<size_t>(n) * sizeof *out);
+        sampling::detail::select_positions(scratch_.get(), n, wanted, count);
+        offset_ = 0;
+        return true;
+    }
+
+    double value(size_t k) const { return scratch_[k - offset_]; }
+
+    bool reserve(size_t m) {
+        if (m <= capacity_) return true;
+        scratch_.reset(new (std::nothrow) double[m]);
+        capacity_ = scratch_ != nullptr ? m : 0;
+        return scratch_ != nullptr;
+    }
+
+    std::unique_ptr<double[]> scratch_;
+    size_t capacity_ = 0, offset_ = 0;
+    bool have_window_ = false;
+    range window_{};
+};
+
 }  // namespace
 
 extern "C" int sample_model_until(input_model_fn model, void *context, uint64_t seed,
-                                  const sample_precision *target, int start, int limit, double *out, int *done,
-                                  int threads) {
+                                  const sample_precision *target, int start, int limit, double *out,
+                                  int *done, int threads) {
     if (done != nullptr) *done = 0;
-    if (model == nullptr || target == nullptr || out == nullptr || done == nullptr) return SAMPLING_ERROR_NULL;
+    if (model == nullptr || target == nullptr || out == nullptr || done == nullptr)
+        return SAMPLING_ERROR_NULL;
     if (start < 1 || start > limit) return SAMPLING_ERROR_COUNT;
     if (target_is_bad(*target)) return SAMPLING_ERROR_RANGE;
-    std::unique_ptr<double[]> scratch;  // for a quantile's check: as many doubles as the last check
+    quantile_check quantile;
     for (int n = start;; n = static_cast<int>(std::min<int64_t>(int64_t{2} * n, limit))) {
-        const int ran = sample_model_inputs(model, context, seed, static_cast<uint64_t>(*done), out + *done,
-                                            n - *done, threads);
+        const int checked = *done;
+        const int ran = sample_model_inputs(model, context, seed, static_cast<uint64_t>(checked),
+                                            out + checked, n - checked, threads);
         if (ran == SAMPLING_ERROR_LABEL) *done = n;  // written, NaN where a label was bad
         if (ran != SAMPLING_OK) return ran;
         *done = n;
-        if (target->watch == SAMPLING_WATCH_QUANTILE) {
-            scratch.reset(new (std::nothrow) double[static_cast<size_t>(n)]);
-            if (scratch == nullptr) return SAMPLING_ERROR_RESOURCES;
-        }
-        const int status = check(*target, out, n, scratch.get());
+        const int status = target->watch == SAMPLING_WATCH_MEAN ? check_mean(*target, out, n)
+                                                                : quantile(*target, out, n, checked);
         if (status != SAMPLING_NOT_PRECISE || n == limit) return status;
     }
 }

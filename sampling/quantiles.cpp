@@ -25,20 +25,9 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr int batch = 64;  // probabilities selected together
 
-// Where probability p falls among n sorted values: x[j] and the fraction g
-// of the way to x[j+1].  False for a p outside [0, 1] or NaN.
-struct position {
-    size_t j;
-    double g;
-};
-
-bool locate(int n, double p, position *at) {
-    if (!(p >= 0.0 && p <= 1.0)) return false;
-    const double h = static_cast<double>(n - 1) * p;
-    const double j = std::floor(h);
-    *at = {static_cast<size_t>(j), h - j};
-    return true;
-}
+using sampling::detail::interpolate_quantile;
+using sampling::detail::locate_quantile;
+using position = sampling::detail::quantile_position;
 
 // The smallest (or largest) of [lo, hi), a nonempty range without NaN.
 // Four running minima keep the comparisons independent; a second pass finds
@@ -118,17 +107,23 @@ void select_all(double *array, ptrdiff_t below, ptrdiff_t above, const size_t *t
     select_all(array, static_cast<ptrdiff_t>(t), above, targets + mid + 1, count - mid - 1);
 }
 
-// x[j] + g * (x[j+1] - x[j]), except where an infinity makes that NaN while
-// the interval has a limit: [-inf, finite] gives -inf, [inf, inf] gives inf.
-double interpolate(double lo, double hi, double g) {
+}  // namespace
+
+namespace sampling::detail {
+
+bool locate_quantile(int n, double p, quantile_position *at) {
+    if (!(p >= 0.0 && p <= 1.0)) return false;
+    const double h = static_cast<double>(n - 1) * p;
+    const double j = std::floor(h);
+    *at = {static_cast<size_t>(j), h - j};
+    return true;
+}
+
+double interpolate_quantile(double lo, double hi, double g) {
     if (lo == -infinity && hi != infinity) return lo;
     if (lo == infinity) return lo;
     return lo + g * (hi - lo);
 }
-
-}  // namespace
-
-namespace sampling::detail {
 
 bool holds_nan(const double *array, int n) {
     for (int i = 0; i < n; ++i)
@@ -156,7 +151,7 @@ extern "C" void array_quantiles(double *array, int n, const double *probabilitie
         int count = 0;
         for (int i = first; i < last; ++i) {
             position at;
-            if (!locate(n, probabilities[i], &at)) continue;
+            if (!locate_quantile(n, probabilities[i], &at)) continue;
             targets[count++] = at.j;
             if (at.g != 0.0) targets[count++] = at.j + 1;
         }
@@ -165,10 +160,10 @@ extern "C" void array_quantiles(double *array, int n, const double *probabilitie
         sampling::detail::select_positions(array, n, targets, count);
         for (int i = first; i < last; ++i) {
             position at;
-            if (!locate(n, probabilities[i], &at))
+            if (!locate_quantile(n, probabilities[i], &at))
                 out[i] = not_a_number;
             else
-                out[i] = at.g == 0.0 ? array[at.j] : interpolate(array[at.j], array[at.j + 1], at.g);
+                out[i] = at.g == 0.0 ? array[at.j] : interpolate_quantile(array[at.j], array[at.j + 1], at.g);
         }
     }
 }

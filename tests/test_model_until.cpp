@@ -16,7 +16,19 @@ namespace {
 
 // A skewed outcome from two labels.
 double skewed(void *, sample_simulation *sim) {
-    return sample_to(400, 1500, sample_input(sim, 0)) * sample_normal_from_90_ci(80, 120, sample_input(sim, 1));
+    return sample_to(400, 1500, sample_input(sim, 0)) *
+           sample_normal_from_90_ci(80, 120, sample_input(sim, 1));
+}
+
+// Six values, so the order statistics tie, at the edges of the windows the
+// checks use among them.
+double die(void *, sample_simulation *sim) {
+    return std::floor(sample_unit_uniform(sample_input(sim, 0)) * 6);
+}
+// Now and then an infinite outcome.
+double sometimes_infinite(void *, sample_simulation *sim) {
+    const double u = sample_unit_uniform(sample_input(sim, 2));
+    return u < 0.02 ? std::numeric_limits<double>::infinity() : sample_lognormal(0, 1, sample_input(sim, 0));
 }
 
 int calls_seen = 0;
@@ -30,7 +42,9 @@ double nan_after_a_while(void *, sample_simulation *sim) {
 }
 double bad_label(void *, sample_simulation *sim) { return sample_unit_uniform(sample_input(sim, 9999)); }
 
-sample_precision mean_within(double half, bool relative) { return {SAMPLING_WATCH_MEAN, 0, 0.95, half, relative}; }
+sample_precision mean_within(double half, bool relative) {
+    return {SAMPLING_WATCH_MEAN, 0, 0.95, half, relative};
+}
 sample_precision quantile_within(double p, double half, bool relative) {
     return {SAMPLING_WATCH_QUANTILE, p, 0.95, half, relative};
 }
@@ -53,21 +67,25 @@ bool met(const sample_precision &t, std::vector<double> x) {
 TEST(ModelUntil, StopsAtTheFirstCheckpointThatMeetsTheTarget) {
     struct row {
         std::string name;
+        input_model_fn model;
         sample_precision target;
         int start, limit;
     };
     const std::vector<row> table = {
-        {"mean to 1%", mean_within(0.01, true), 100, 1 << 20},
-        {"mean to +-500", mean_within(500, false), 1000, 1 << 20},
-        {"P95 to 2%", quantile_within(0.95, 0.02, true), 64, 1 << 20},
-        {"median to +-300", quantile_within(0.5, 300, false), 1000, 1 << 20},
-        {"P95 met on the first check", quantile_within(0.95, 1e9, false), 5000, 1 << 20},
+        {"mean to 1%", skewed, mean_within(0.01, true), 100, 1 << 20},
+        {"mean to +-500", skewed, mean_within(500, false), 1000, 1 << 20},
+        {"P95 to 2%", skewed, quantile_within(0.95, 0.02, true), 64, 1 << 20},
+        {"median to +-300", skewed, quantile_within(0.5, 300, false), 1000, 1 << 20},
+        {"P95 met on the first check", skewed, quantile_within(0.95, 1e9, false), 5000, 1 << 20},
+        {"P30 of a die, ties", die, quantile_within(0.3, 0.2, false), 10, 1 << 20},
+        {"median with infinite outcomes", sometimes_infinite, quantile_within(0.5, 0.02, true), 10, 1 << 20},
     };
     for (const row &r : table) {
         std::vector<double> first(static_cast<size_t>(r.limit));
         int done = -1;
-        ASSERT_EQ(sample_model_until(skewed, nullptr, 2026, &r.target, r.start, r.limit, first.data(), &done, 1),
-                  SAMPLING_OK)
+        ASSERT_EQ(
+            sample_model_until(r.model, nullptr, 2026, &r.target, r.start, r.limit, first.data(), &done, 1),
+            SAMPLING_OK)
             << r.name;
         // A checkpoint: start times a power of two.
         int at = r.start;
@@ -75,21 +93,23 @@ TEST(ModelUntil, StopsAtTheFirstCheckpointThatMeetsTheTarget) {
         ASSERT_EQ(at, done) << r.name;
         first.resize(static_cast<size_t>(done));
         EXPECT_TRUE(met(r.target, first)) << r.name;
-        if (done > r.start) {
-            EXPECT_FALSE(met(r.target, std::vector<double>(first.begin(), first.begin() + done / 2))) << r.name;
-        }
+        for (int earlier = r.start; earlier < done; earlier *= 2)
+            EXPECT_FALSE(met(r.target, std::vector<double>(first.begin(), first.begin() + earlier)))
+                << r.name << " at " << earlier;
         // One run of that size, and the same for every thread count.
         std::vector<double> one(static_cast<size_t>(done));
-        ASSERT_EQ(sample_model_inputs(skewed, nullptr, 2026, 0, one.data(), done, 0), SAMPLING_OK);
-        for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(stream::bits(first[i]), stream::bits(one[i])) << r.name;
+        ASSERT_EQ(sample_model_inputs(r.model, nullptr, 2026, 0, one.data(), done, 0), SAMPLING_OK);
+        for (size_t i = 0; i < one.size(); ++i)
+            ASSERT_EQ(stream::bits(first[i]), stream::bits(one[i])) << r.name;
         for (int threads : {3, 0}) {
             std::vector<double> other(static_cast<size_t>(r.limit));
             int other_done = -1;
-            ASSERT_EQ(sample_model_until(skewed, nullptr, 2026, &r.target, r.start, r.limit, other.data(),
+            ASSERT_EQ(sample_model_until(r.model, nullptr, 2026, &r.target, r.start, r.limit, other.data(),
                                          &other_done, threads),
                       SAMPLING_OK);
             ASSERT_EQ(other_done, done) << r.name << " threads " << threads;
-            for (int i = 0; i < done; ++i) ASSERT_EQ(stream::bits(other[i]), stream::bits(first[i])) << r.name;
+            for (int i = 0; i < done; ++i)
+                ASSERT_EQ(stream::bits(other[i]), stream::bits(first[i])) << r.name;
         }
     }
 }
@@ -99,13 +119,16 @@ TEST(ModelUntil, ATargetNotMetRunsToTheLimitAndSaysSo) {
     const int limit = 1000;  // not start times a power of two: the last step is capped
     std::vector<double> out(limit + 1, -1.0), one(limit);
     int done = 0;
-    EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 100, limit, out.data(), &done, 2), SAMPLING_NOT_PRECISE);
+    EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 100, limit, out.data(), &done, 2),
+              SAMPLING_NOT_PRECISE);
     EXPECT_EQ(done, limit);
     EXPECT_EQ(out[limit], -1.0) << "wrote past the limit";
     ASSERT_EQ(sample_model_inputs(skewed, nullptr, 7, 0, one.data(), limit, 1), SAMPLING_OK);
-    for (int i = 0; i < limit; ++i) ASSERT_EQ(stream::bits(out[static_cast<size_t>(i)]), stream::bits(one[i])) << i;
+    for (int i = 0; i < limit; ++i)
+        ASSERT_EQ(stream::bits(out[static_cast<size_t>(i)]), stream::bits(one[i])) << i;
     // start = limit: one run, one check.
-    EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 10, 10, out.data(), &done, 2), SAMPLING_NOT_PRECISE);
+    EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 10, 10, out.data(), &done, 2),
+              SAMPLING_NOT_PRECISE);
     EXPECT_EQ(done, 10);
 }
 
@@ -153,10 +176,13 @@ TEST(ModelUntil, BadTargetsRunNothing) {
     }
     const sample_precision t = mean_within(0.01, true);
     int done = -1;
-    EXPECT_EQ(sample_model_until(nullptr, nullptr, 1, &t, 10, 100, out.data(), &done, 2), SAMPLING_ERROR_NULL);
-    EXPECT_EQ(sample_model_until(counted, nullptr, 1, nullptr, 10, 100, out.data(), &done, 2), SAMPLING_ERROR_NULL);
+    EXPECT_EQ(sample_model_until(nullptr, nullptr, 1, &t, 10, 100, out.data(), &done, 2),
+              SAMPLING_ERROR_NULL);
+    EXPECT_EQ(sample_model_until(counted, nullptr, 1, nullptr, 10, 100, out.data(), &done, 2),
+              SAMPLING_ERROR_NULL);
     EXPECT_EQ(sample_model_until(counted, nullptr, 1, &t, 10, 100, nullptr, &done, 2), SAMPLING_ERROR_NULL);
-    EXPECT_EQ(sample_model_until(counted, nullptr, 1, &t, 10, 100, out.data(), nullptr, 2), SAMPLING_ERROR_NULL);
+    EXPECT_EQ(sample_model_until(counted, nullptr, 1, &t, 10, 100, out.data(), nullptr, 2),
+              SAMPLING_ERROR_NULL);
     EXPECT_EQ(calls_seen, 0);
     EXPECT_EQ(out, std::vector<double>(200, -1.0));
 }
