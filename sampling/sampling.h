@@ -358,6 +358,16 @@ typedef struct {
 int sample_sobol(input_model_fn model, void *context, int factors, uint64_t seed, int n, int threads,
                  sample_sensitivity *out);
 
+/* The indices of a design run elsewhere (another process, another
+ * language): rows[j * (factors + 2) + c] holds row j's f(A) (c = 0), f(B)
+ * (c = 1) and f(AB_i) (c = 2 + i), as sample_sobol lays out its own run,
+ * which it then hands to this.  The same estimators, intervals and bits as
+ * sample_sobol; `threads` only spreads the sums.  SAMPLING_OK (NaN fields
+ * when the outcomes have no variance or hold a NaN); SAMPLING_ERROR_COUNT
+ * for factors < 1 or above SAMPLING_INPUT_LABELS or n < 2,
+ * SAMPLING_ERROR_NULL for a null rows or out, SAMPLING_ERROR_RESOURCES. */
+int array_sobol(const double *rows, int n, int factors, int threads, sample_sensitivity *out);
+
 /* Spearman's rank correlation of x[0..n-1] and y[0..n-1]: the Pearson
  * correlation of their ranks, tied values sharing their average rank.  NaN
  * for n < 2, a null array, a NaN in either array, a constant array, or when

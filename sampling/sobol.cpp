@@ -30,8 +30,8 @@ constexpr int block_rows = 1024;
 // The outcomes of one row: f(A), f(B), then f(AB_i) for each factor.
 struct design {
     int factors;
-    size_t width;  // factors + 2
-    double *values;
+    size_t width;    // factors + 2
+    double *values;  // written by the run; only read by the reduction
 
     const double *row(size_t j) const { return values + j * width; }
 };
@@ -197,8 +197,16 @@ extern "C" int sample_sobol(input_model_fn model, void *context, int factors, ui
         write_nan(out, factors);
         return SAMPLING_ERROR_LABEL;
     }
+    return array_sobol(d.values, n, factors, threads, out);
+}
+
+extern "C" int array_sobol(const double *rows, int n, int factors, int threads, sample_sensitivity *out) {
+    if (factors < 1 || factors > static_cast<int>(SAMPLING_INPUT_LABELS) || n < 2)
+        return SAMPLING_ERROR_COUNT;
+    if (rows == nullptr || out == nullptr) return SAMPLING_ERROR_NULL;
     try {
-        reduce(d, n, threads, out);
+        reduce(design{factors, static_cast<size_t>(factors) + 2, const_cast<double *>(rows)}, n, threads,
+               out);
     } catch (const std::bad_alloc &) {  // the blocks' sums: a few KB
         write_nan(out, factors);
         return SAMPLING_ERROR_RESOURCES;

@@ -111,8 +111,19 @@ TEST(Sobol, IsTheDesignItDescribes) {
     for (int j = 0; j < n; ++j)
         variance += ((fa[j] - mean) * (fa[j] - mean) + (fb[j] - mean) * (fb[j] - mean)) / 2;
     variance /= n;
-    std::vector<sample_sensitivity> got(k);
+    std::vector<sample_sensitivity> got(k), from_rows(k);
     ASSERT_EQ(sample_sobol(mixed, nullptr, k, seed, n, 3, got.data()), SAMPLING_OK);
+    // The same design's outcomes handed to array_sobol: the same bits.
+    std::vector<double> rows;
+    for (int j = 0; j < n; ++j) {
+        rows.insert(rows.end(), {fa[j], fb[j]});
+        for (int i = 0; i < k; ++i) rows.push_back(fab[i][j]);
+    }
+    ASSERT_EQ(array_sobol(rows.data(), n, k, 2, from_rows.data()), SAMPLING_OK);
+    for (int i = 0; i < k; ++i)
+        for (int f = 0; f < 6; ++f)
+            EXPECT_EQ(stream::bits((&got[i].first)[f]), stream::bits((&from_rows[i].first)[f]))
+                << i << " " << f;
     for (int i = 0; i < k; ++i) {
         double first = 0.0, total = 0.0;
         for (int j = 0; j < n; ++j) {
@@ -185,6 +196,11 @@ TEST(Sobol, BadInput) {
         EXPECT_EQ(out[0].first, 1.0) << b.name;
     }
     std::vector<sample_sensitivity> out(2);
+    const double rows[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(array_sobol(rows, 2, 0, 1, out.data()), SAMPLING_ERROR_COUNT);
+    EXPECT_EQ(array_sobol(rows, 1, 2, 1, out.data()), SAMPLING_ERROR_COUNT);
+    EXPECT_EQ(array_sobol(nullptr, 2, 2, 1, out.data()), SAMPLING_ERROR_NULL);
+    EXPECT_EQ(array_sobol(rows, 2, 2, 1, nullptr), SAMPLING_ERROR_NULL);
     EXPECT_EQ(sample_sobol(bad_label, nullptr, 2, 1, 100, 2, out.data()), SAMPLING_ERROR_LABEL);
     EXPECT_TRUE(all_nan(out));
     EXPECT_EQ(sample_sobol(constant, nullptr, 2, 1, 100, 2, out.data()), SAMPLING_OK);
