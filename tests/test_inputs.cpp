@@ -234,10 +234,10 @@ TEST(Inputs, ABadLabelMakesItsSimulationNaNAndTheRunFail) {
             bad += is_bad;
             const size_t r = static_cast<size_t>(j) * 2;
             if (is_bad) {
-                ASSERT_TRUE(std::isnan(rows[r]) && std::isnan(rows[r + 1]) && std::isnan(plain[j])) << j;
+                ASSERT_TRUE(std::isnan(rows[r]) && std::isnan(rows[r + 1]) && std::isnan(plain[r / 2])) << j;
             } else {
                 ASSERT_EQ(rows[r], u) << j;
-                ASSERT_EQ(plain[j], u) << j;
+                ASSERT_EQ(plain[r / 2], u) << j;
             }
         }
         EXPECT_GT(bad, n / 4);

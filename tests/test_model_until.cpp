@@ -108,7 +108,7 @@ TEST(ModelUntil, StopsAtTheFirstCheckpointThatMeetsTheTarget) {
                                          &other_done, threads),
                       SAMPLING_OK);
             ASSERT_EQ(other_done, done) << r.name << " threads " << threads;
-            for (int i = 0; i < done; ++i)
+            for (size_t i = 0; i < first.size(); ++i)
                 ASSERT_EQ(stream::bits(other[i]), stream::bits(first[i])) << r.name;
         }
     }
@@ -117,15 +117,14 @@ TEST(ModelUntil, StopsAtTheFirstCheckpointThatMeetsTheTarget) {
 TEST(ModelUntil, ATargetNotMetRunsToTheLimitAndSaysSo) {
     const sample_precision tight = quantile_within(0.95, 1e-9, true);
     const int limit = 1000;  // not start times a power of two: the last step is capped
-    std::vector<double> out(limit + 1, -1.0), one(limit);
+    std::vector<double> out(limit + 1, -1.0), one(static_cast<size_t>(limit));
     int done = 0;
     EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 100, limit, out.data(), &done, 2),
               SAMPLING_NOT_PRECISE);
     EXPECT_EQ(done, limit);
-    EXPECT_EQ(out[limit], -1.0) << "wrote past the limit";
+    EXPECT_EQ(out.back(), -1.0) << "wrote past the limit";
     ASSERT_EQ(sample_model_inputs(skewed, nullptr, 7, 0, one.data(), limit, 1), SAMPLING_OK);
-    for (int i = 0; i < limit; ++i)
-        ASSERT_EQ(stream::bits(out[static_cast<size_t>(i)]), stream::bits(one[i])) << i;
+    for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(stream::bits(out[i]), stream::bits(one[i])) << i;
     // start = limit: one run, one check.
     EXPECT_EQ(sample_model_until(skewed, nullptr, 7, &tight, 10, 10, out.data(), &done, 2),
               SAMPLING_NOT_PRECISE);

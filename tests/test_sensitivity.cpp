@@ -44,7 +44,7 @@ TEST(Sobol, IshigamiIndices) {
     std::vector<sample_sensitivity> s(3);
     ASSERT_EQ(sample_sobol(ishigami, nullptr, 3, 2026, n, 0, s.data()), SAMPLING_OK);
     const double first[] = {0.3139, 0.4424, 0.0}, total[] = {0.5576, 0.4424, 0.2437};
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         // The estimates' standard deviation at this n is about 0.005.
         EXPECT_NEAR(s[i].first, first[i], 0.02) << "factor " << i;
         EXPECT_NEAR(s[i].total, total[i], 0.02) << "factor " << i;
@@ -62,11 +62,11 @@ TEST(Sobol, IshigamiIndices) {
 TEST(Sobol, LinearModelIndicesAreShares) {
     const linear m = {{1.0, -2.0, 0.5, 3.0}, {1.0, 1.0, 2.0, 0.5}};
     double sum = 0.0, share[4];
-    for (int i = 0; i < 4; ++i) sum += m.a[i] * m.a[i] * m.sigma[i] * m.sigma[i];
-    for (int i = 0; i < 4; ++i) share[i] = m.a[i] * m.a[i] * m.sigma[i] * m.sigma[i] / sum;
+    for (size_t i = 0; i < 4; ++i) sum += m.a[i] * m.a[i] * m.sigma[i] * m.sigma[i];
+    for (size_t i = 0; i < 4; ++i) share[i] = m.a[i] * m.a[i] * m.sigma[i] * m.sigma[i] / sum;
     std::vector<sample_sensitivity> s(4);
     ASSERT_EQ(sample_sobol(linear_model, const_cast<linear *>(&m), 4, 5, 1 << 15, 0, s.data()), SAMPLING_OK);
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(s[i].first, share[i], 0.02) << i;
         EXPECT_NEAR(s[i].total, share[i], 0.02) << i;
     }
@@ -90,43 +90,44 @@ double mixed_replayed(uint64_t seed, const uint64_t index[4]) {
 
 TEST(Sobol, IsTheDesignItDescribes) {
     const int n = 3001, k = 2;
+    const size_t rows_n = n, k_n = k;
     const uint64_t seed = 77;
-    std::vector<double> fa(n), fb(n), fab[k];
-    for (int i = 0; i < k; ++i) fab[i].resize(n);
-    for (int j = 0; j < n; ++j) {
-        const uint64_t a = 2 * static_cast<uint64_t>(j), b = a + 1;
+    std::vector<double> fa(rows_n), fb(rows_n), fab[k];
+    for (size_t i = 0; i < k_n; ++i) fab[i].resize(rows_n);
+    for (size_t j = 0; j < rows_n; ++j) {
+        const uint64_t a = 2 * j, b = a + 1;
         const uint64_t in_a[4] = {a, a, a, a}, in_b[4] = {b, b, a, a};
         fa[j] = mixed_replayed(seed, in_a);
         fb[j] = mixed_replayed(seed, in_b);
-        for (int i = 0; i < k; ++i) {
+        for (size_t i = 0; i < k_n; ++i) {
             uint64_t in_ab[4] = {a, a, a, a};
             in_ab[i] = b;
             fab[i][j] = mixed_replayed(seed, in_ab);
         }
     }
     double mean = 0.0;
-    for (int j = 0; j < n; ++j) mean += fa[j] + fb[j];
+    for (size_t j = 0; j < rows_n; ++j) mean += fa[j] + fb[j];
     mean /= 2.0 * n;
     double variance = 0.0;
-    for (int j = 0; j < n; ++j)
+    for (size_t j = 0; j < rows_n; ++j)
         variance += ((fa[j] - mean) * (fa[j] - mean) + (fb[j] - mean) * (fb[j] - mean)) / 2;
     variance /= n;
-    std::vector<sample_sensitivity> got(k), from_rows(k);
+    std::vector<sample_sensitivity> got(k_n), from_rows(k_n);
     ASSERT_EQ(sample_sobol(mixed, nullptr, k, seed, n, 3, got.data()), SAMPLING_OK);
     // The same design's outcomes handed to array_sobol: the same bits.
     std::vector<double> rows;
-    for (int j = 0; j < n; ++j) {
+    for (size_t j = 0; j < rows_n; ++j) {
         rows.insert(rows.end(), {fa[j], fb[j]});
-        for (int i = 0; i < k; ++i) rows.push_back(fab[i][j]);
+        for (size_t i = 0; i < k_n; ++i) rows.push_back(fab[i][j]);
     }
     ASSERT_EQ(array_sobol(rows.data(), n, k, 2, from_rows.data()), SAMPLING_OK);
-    for (int i = 0; i < k; ++i)
+    for (size_t i = 0; i < k_n; ++i)
         for (int f = 0; f < 6; ++f)
             EXPECT_EQ(stream::bits((&got[i].first)[f]), stream::bits((&from_rows[i].first)[f]))
                 << i << " " << f;
-    for (int i = 0; i < k; ++i) {
+    for (size_t i = 0; i < k_n; ++i) {
         double first = 0.0, total = 0.0;
-        for (int j = 0; j < n; ++j) {
+        for (size_t j = 0; j < rows_n; ++j) {
             first += (fb[j] - mean) * (fab[i][j] - fa[j]);
             total += (fa[j] - fab[i][j]) * (fa[j] - fab[i][j]) / 2;
         }
@@ -141,7 +142,7 @@ TEST(Sobol, SameBitsForEveryThreadCount) {
     ASSERT_EQ(sample_sobol(ishigami, nullptr, 3, 9, n, 1, one.data()), SAMPLING_OK);
     for (int threads : {2, 7, 0}) {
         ASSERT_EQ(sample_sobol(ishigami, nullptr, 3, 9, n, threads, other.data()), SAMPLING_OK);
-        for (int i = 0; i < 3; ++i) {
+        for (size_t i = 0; i < 3; ++i) {
             const double *a = &one[i].first, *b = &other[i].first;
             for (int f = 0; f < 6; ++f)
                 EXPECT_EQ(stream::bits(a[f]), stream::bits(b[f])) << "threads " << threads << " factor " << i;
