@@ -83,9 +83,8 @@ struct input_walker {
     bool ready() const { return w.ready(); }
 
     void walk(int lo, int hi) {
-        w.begin_chunk(lo);
         for (int j = lo; j < hi; ++j) {
-            if (j > lo) w.next_row();
+            w.enter(j);
             simulate(j, w.begin_call());
             if (w.failed()) failed->store(true, std::memory_order_relaxed);
         }

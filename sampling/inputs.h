@@ -66,9 +66,15 @@ class simulation_walker {
 
     bool ready() const { return sim_ != nullptr; }
 
-    // The first row of a chunk; next_row moves to the one after.
-    void begin_chunk(int row);
-    void next_row();
+    // Makes `row` the current row: one step from the row before it, which
+    // a walk of consecutive rows always is, else a jump (a new chunk).
+    void enter(int row) {
+        if (row == row_ + 1)
+            next_row();
+        else
+            begin_chunk(row);
+        row_ = row;
+    }
 
     // A model call of the current row, reading labels [b_lo, b_hi) from B's
     // row: every positioned label's state starts at its start (for plain
@@ -78,7 +84,11 @@ class simulation_walker {
     bool failed() const { return sim_->bad_label; }
 
    private:
+    void begin_chunk(int row);
+    void next_row();
+
     uint64_t seed_, first_;
+    int row_ = -2;                            // the current row; none yet
     std::unique_ptr<sample_simulation> sim_;  // about 170 KB, of which the model's labels are touched
 };
 

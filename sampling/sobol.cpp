@@ -47,10 +47,9 @@ struct design_walker {
     bool ready() const { return w.ready(); }
 
     void walk(int lo, int hi) {
-        w.begin_chunk(lo);
         const auto k = static_cast<uint32_t>(d.factors);
         for (int j = lo; j < hi; ++j) {
-            if (j > lo) w.next_row();
+            w.enter(j);
             double *row = d.values + static_cast<size_t>(j) * d.width;
             bool bad = false;
             row[0] = model(context, w.begin_call(0, 0));
