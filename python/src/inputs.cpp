@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -76,6 +77,18 @@ struct draw_walker {
     }
 };
 
+// A label, in [0, SAMPLING_INPUT_LABELS); ValueError outside.
+uint64_t to_label(py::handle label) {
+    const py::int_ i = py::reinterpret_steal<py::int_>(PyNumber_Index(label.ptr()));
+    if (!i) throw py::error_already_set();
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &overflow);
+    if (overflow != 0 || v < 0 || v >= static_cast<long long>(SAMPLING_INPUT_LABELS))
+        throw py::value_error("input: label must be in [0, 4095], got " + std::string(py::repr(label)) +
+                              " (SAMPLING_ERROR_LABEL)");
+    return static_cast<uint64_t>(v);
+}
+
 // The checked arguments of a label's rows.
 struct rows_of_label {
     uint64_t seed, first, stride, offset;
@@ -98,8 +111,7 @@ rows_of_label check_rows(py::handle seed, py::handle first, py::handle n, py::ha
 input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::handle label, int threads,
                          py::handle stride, py::handle offset) {
     const rows_of_label r = check_rows(seed, first, n, stride, offset);
-    const uint64_t l = to_state(label, "label");
-    if (l >= SAMPLING_INPUT_LABELS) raise_for_status(SAMPLING_ERROR_LABEL, "input");
+    const uint64_t l = to_label(label);
     input_states in{std::vector<uint64_t>(static_cast<size_t>(r.n)), threads};
     if (r.n > 0) {
         py::gil_scoped_release unlocked;
