@@ -110,7 +110,11 @@ py::object normal_quantiles(py::handle probabilities) {
     doubles out(std::vector<py::ssize_t>(p.shape(), p.shape() + p.ndim()));
     const double *const in = p.data();
     double *const o = out.mutable_data();
-    for (py::ssize_t i = 0; i < p.size(); ++i) o[i] = normal_quantile(in[i]);
+    const py::ssize_t k = p.size();
+    {
+        py::gil_scoped_release unlocked;
+        for (py::ssize_t i = 0; i < k; ++i) o[i] = normal_quantile(in[i]);
+    }
     if (p.ndim() == 0) return py::float_(o[0]);
     return out;
 }
