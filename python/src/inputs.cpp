@@ -103,8 +103,12 @@ rows_of_label check_rows(py::handle seed, py::handle first, py::handle n, py::ha
                           to_state(offset, "offset"), to_count(n, "n")};
     if (r.stride < 1 || r.stride > 2 || r.offset >= r.stride)
         throw py::value_error("input_states: stride must be 1 or 2, and offset below it");
-    if (r.first > SAMPLING_MODEL_STREAMS || r.stride * static_cast<uint64_t>(r.n) > SAMPLING_MODEL_STREAMS - r.first)
-        raise_for_status(SAMPLING_ERROR_RANGE, "Simulations");
+    // sample_model's range rule, for the first n simulations and, for
+    // pairs, the n after them.
+    int status = sampling::detail::check_model_run(true, true, r.first, r.n);
+    if (status == SAMPLING_OK && r.stride == 2)
+        status = sampling::detail::check_model_run(true, true, r.first + static_cast<uint64_t>(r.n), r.n);
+    raise_for_status(status, "Simulations");
     return r;
 }
 
