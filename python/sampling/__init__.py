@@ -1,0 +1,188 @@
+"""Reproducible random samplers with the C library's bits, on every core.
+
+State(seed)
+    A caller-owned generator state.  One method per sampler (unit_uniform,
+    uniform, unit_normal, normal, lognormal, normal_from_90_ci, to, gamma,
+    beta, laplace): without size= one float, with size=n a float64 array from
+    the library's exact parallel fill (threads=0: every CPU), the state left
+    where n single draws leave it.  .state reads and sets it as an int;
+    jump(steps) moves it on in O(log steps).
+
+Simulations(seed, n, first=0, threads=0)
+    Simulations first .. first + n - 1 of a labelled-input model.
+    .input(label) is an Inputs object holding the n states of that label
+    (sample_input_state); its sampler methods draw once from every state, so
+    a NumPy model over these arrays gives the C input model's bits.
+
+Summaries on arrays (any array-like of real numbers, converted to
+contiguous float64, flattened): mean, quantiles, histogram, histogram_edges,
+mean_interval, quantile_interval, rank_correlation, normal_quantile; and
+sobol(model, factors, n, seed) for the Sobol' indices of a NumPy model.
+
+Bad parameters and counts raise ValueError with the library's reason,
+arguments of the wrong kind TypeError, and memory that could not be had
+MemoryError.
+"""
+
+from collections import namedtuple
+
+import numpy as _np
+
+from ._sampling import INPUT_LABELS, MODEL_STREAMS, SAMPLERS, Inputs, State, available_cpus
+from . import _sampling
+
+__all__ = [
+    "State", "Simulations", "Inputs", "available_cpus", "mean", "quantiles", "histogram",
+    "histogram_edges", "mean_interval", "quantile_interval", "rank_correlation", "normal_quantile",
+    "sobol", "Histogram", "Interval", "QuantileInterval", "Sensitivity", "INPUT_LABELS",
+    "MODEL_STREAMS", "SAMPLERS",
+]
+
+Histogram = namedtuple("Histogram", "counts left_out")
+Interval = namedtuple("Interval", "low high")
+QuantileInterval = namedtuple("QuantileInterval", "low high coverage")
+Sensitivity = namedtuple("Sensitivity", "first first_low first_high total total_low total_high")
+
+
+class Simulations:
+    """Simulations first .. first + n - 1 of `seed`, as the C model runs see them.
+
+    input(label) gives the label's Inputs: element i starts at
+    sample_input_state(seed, first + i, label), and asking for the same label
+    again gives the same object, whose streams go on where the last draw left
+    them (as sample_input does within a C simulation).  So a model written
+    with NumPy over these arrays, drawing from each label in the order the C
+    model does, gives the C model's bits under sample_model_inputs; label 0
+    alone gives sample_model's.  `threads` (0: every CPU) is used for the
+    states and for every draw.  ValueError when the simulations run past the
+    seed's last (first + n > 2**32) or a label is past 4095.
+    """
+
+    def __init__(self, seed, n, first=0, threads=0):
+        _sampling.check_rows(seed, first, n)  # as the C run checks before it calls anything
+        self.seed, self.n, self.first, self.threads = seed, n, first, threads
+        self._inputs = {}
+
+    def _states(self, label):
+        return _sampling.input_states(self.seed, self.first, self.n, label, self.threads)
+
+    def input(self, label):
+        """The Inputs of `label` (0 .. 4095), the same object on every call."""
+        inputs = self._inputs.get(label)
+        if inputs is None:
+            inputs = self._inputs[label] = self._states(label)
+        return inputs
+
+    def __len__(self):
+        return self.n
+
+    def __repr__(self):
+        return "Simulations(seed=%r, n=%r, first=%r)" % (self.seed, self.n, self.first)
+
+
+class _Design(Simulations):
+    """One run of a Sobol' design over n rows: row j is simulation 2j of the
+    seed (A) and 2j + 1 (B); labels in [b_lo, b_hi) read B's row, every other
+    label A's (sample_sobol's layout)."""
+
+    def __init__(self, seed, n, threads, b_lo, b_hi):
+        _sampling.check_rows(seed, 0, n, 2)
+        self.seed, self.n, self.first, self.threads = seed, n, 0, threads
+        self._b = (b_lo, b_hi)
+        self._inputs = {}
+
+    def _states(self, label):
+        offset = 1 if self._b[0] <= label < self._b[1] else 0
+        return _sampling.input_states(self.seed, 0, self.n, label, self.threads, 2, offset)
+
+    def __repr__(self):
+        return "sobol design(seed=%r, n=%r, labels %d..%d from B)" % (self.seed, self.n, *self._b)
+
+
+def sobol(model, factors, n, seed, threads=0):
+    """First-order and total Sobol' indices of labels 0 .. factors - 1 of a NumPy model.
+
+    model(sims) gets a Simulations-like object (only .input(label), .n and
+    len() are promised) and returns the n outcomes.  It is called
+    factors + 2 times, on the runs A (row j: simulation 2j), B (2j + 1) and
+    AB_i (label i from B's row); labels at or above `factors` read A's row in
+    every run, as sample_sobol lays out its design.  The indices come from
+    the library's array_sobol on the stacked outcomes, so they are
+    sample_sobol's for the same model written in C.  Returns a Sensitivity of
+    arrays of length `factors`: first, first_low, first_high, total,
+    total_low, total_high (95% intervals); NaN fields when the outcomes have
+    no variance or hold a NaN.  ValueError for factors outside [1, 4096],
+    n < 2, or a model that does not return n outcomes.  Memory:
+    (factors + 2) * n doubles.
+    """
+    if isinstance(factors, bool) or not 1 <= factors <= INPUT_LABELS or isinstance(n, bool) or n < 2:
+        raise ValueError("sobol: factors must be in [1, %d] and n at least 2 (SAMPLING_ERROR_COUNT)"
+                         % INPUT_LABELS)
+    runs = [(0, 0), (0, factors)] + [(i, i + 1) for i in range(factors)]
+    rows = _np.empty((n, factors + 2))
+    for column, (b_lo, b_hi) in enumerate(runs):
+        outcomes = _np.asarray(model(_Design(seed, n, threads, b_lo, b_hi)), dtype=_np.float64)
+        if outcomes.shape != (n,):
+            raise ValueError("sobol: the model returned an array of shape %s, not (%d,)"
+                             % (outcomes.shape, n))
+        rows[:, column] = outcomes
+    return Sensitivity(*_sampling.sobol_indices(rows, factors, threads).T.copy())
+
+
+def mean(values):
+    """The mean as the library's array_mean: one accumulator in index order
+    (so its last bits can differ from numpy.mean's pairwise sum)."""
+    return _sampling.mean(values)
+
+
+def quantiles(values, probabilities):
+    """Quantiles by linear interpolation between order statistics (numpy.quantile's
+    default method): h = (n - 1) p, j = floor(h), x[j] + (h - j) (x[j+1] - x[j]).
+
+    probabilities: a float (gives a float) or an array (an array of its shape).
+    Works on a copy (array_quantiles reorders; the caller's array is left as
+    it is).  NaN for every p when values is empty or holds a NaN, and for a p
+    that is NaN or outside [0, 1].
+    """
+    return _sampling.quantiles(values, probabilities)
+
+
+def histogram(values, low, high, bins):
+    """Counts in `bins` equal-width bins from low to high (the last bin includes
+    high), and how many values were left out (outside or NaN): a Histogram
+    (counts as uint64, left_out).  ValueError for bins < 1 or bounds that are
+    not finite with low < high."""
+    return Histogram(*_sampling.histogram(values, low, high, bins))
+
+
+def histogram_edges(low, high, bins):
+    """The bins + 1 edges histogram uses: low + i * ((high - low) / bins), the last exactly high."""
+    return _sampling.histogram_edges(low, high, bins)
+
+
+def mean_interval(values, confidence=0.95):
+    """The large-n interval of the mean, mean -+ z s / sqrt(n): an Interval (low, high).
+    One value gives (-inf, inf); a NaN or an infinity in the data gives NaN.
+    ValueError for no values or a confidence outside (0, 1)."""
+    return Interval(*_sampling.mean_interval(values, confidence))
+
+
+def quantile_interval(values, p, confidence=0.95):
+    """The distribution-free interval of the p-quantile from two order statistics,
+    with ranks from exact binomial sums: a QuantileInterval (low, high, coverage),
+    coverage >= confidence.  Works on a copy.  Too few values for a side give
+    -inf or inf there; a NaN in the data gives NaN.  ValueError for no values,
+    p outside [0, 1] or a confidence outside (0, 1)."""
+    return QuantileInterval(*_sampling.quantile_interval(values, p, confidence))
+
+
+def rank_correlation(x, y):
+    """Spearman's rank correlation, ties sharing their average rank.  NaN for fewer
+    than 2 values, a NaN, or a constant array; ValueError for unequal lengths."""
+    return _sampling.rank_correlation(x, y)
+
+
+def normal_quantile(p):
+    """The standard normal's inverse distribution function within 1.7 units in the
+    last place, for a float (a float) or an array (an array of its shape)."""
+    return _sampling.normal_quantile(p)

@@ -1,0 +1,57 @@
+"""Builds the package sampling with its extension sampling._sampling: the
+extension's sources (extension_sources.txt, the list CMake reads too) and the
+library's own (../sampling/*.cpp but the MPI component), compiled as the
+library is: C++20, -ffp-contract=off, never fast-math.
+
+    python3 -m venv --system-site-packages .venv
+    .venv/bin/pip install --no-build-isolation ./python
+"""
+import os
+import re
+import sysconfig
+from pathlib import Path
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+from setuptools import setup
+
+here = Path(__file__).resolve().parent
+root = here.parent
+
+# Fast-math changes the bits of every draw; the library's build refuses it too.
+FORBIDDEN = ("-ffast-math", "-Ofast", "-funsafe-math-optimizations", "-fassociative-math", "-freciprocal-math")
+flags = " ".join([os.environ.get("CFLAGS", ""), os.environ.get("CXXFLAGS", ""), sysconfig.get_config_var("CFLAGS") or ""])
+for flag in FORBIDDEN:
+    if flag in flags.split():
+        raise SystemExit("setup.py: %s is in the compiler flags: it changes the bits of the samplers; remove it." % flag)
+
+
+def relative(path):
+    return os.path.relpath(path, here)
+
+
+extension_sources = [line.strip() for line in (here / "extension_sources.txt").read_text().splitlines()
+                     if line.strip() and not line.startswith("#")]
+library_sources = sorted(relative(p) for p in (root / "sampling").glob("*.cpp") if "mpi" not in p.name)
+version = re.search(r"project\(sampling VERSION ([0-9.]+)", (root / "CMakeLists.txt").read_text()).group(1)
+
+# Compiles the files on several processes (NPY_NUM_BUILD_JOBS, default every CPU).
+ParallelCompile("NPY_NUM_BUILD_JOBS").install()
+
+setup(
+    name="sampling",
+    version=version,
+    description="Reproducible, bit-exact random samplers: the C library's bits from NumPy, on every core",
+    packages=["sampling"],
+    python_requires=">=3.9",
+    install_requires=["numpy"],
+    ext_modules=[
+        Pybind11Extension(
+            "sampling._sampling",
+            extension_sources + library_sources,
+            include_dirs=[relative(root)],
+            cxx_std=20,
+            extra_compile_args=["-ffp-contract=off"],
+        )
+    ],
+    zip_safe=False,
+)

@@ -1,0 +1,117 @@
+// convert.cpp - checks and conversions of Python arguments, and the
+// library's status codes as exceptions.
+#include "convert.h"
+
+#include <climits>
+#include <string>
+
+#include "sampling/sampling.h"
+
+namespace sampling::python {
+
+using namespace pybind11::literals;
+
+namespace {
+
+// operator.index(value): ints and NumPy integers, TypeError for the rest
+// (floats included, so that 1e6 is not silently truncated).
+py::int_ as_index(py::handle value, const char *name) {
+    PyObject *index = PyNumber_Index(value.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(name) + " must be an int, not " +
+                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    return py::reinterpret_steal<py::int_>(index);
+}
+
+[[noreturn]] void out_of_range(py::handle value, const char *name, const char *range) {
+    throw py::value_error(std::string(name) + " must be an int in " + range + ", got " +
+                          std::string(py::repr(value)));
+}
+
+py::module_ numpy() { return py::module_::import("numpy"); }
+
+// The array behind value, refused unless it holds real numbers.
+py::array real_array(py::handle value, const char *name) {
+    py::array a = numpy().attr("asarray")(value);
+    const char kind = a.dtype().kind();
+    if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
+        throw py::type_error(std::string(name) + " must hold real numbers, not " +
+                             std::string(py::str(a.dtype())));
+    return a;
+}
+
+}  // namespace
+
+uint64_t to_state(py::handle value, const char *name) {
+    const py::int_ i = as_index(value, name);
+    const unsigned long long v = PyLong_AsUnsignedLongLong(i.ptr());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        PyErr_Clear();
+        out_of_range(value, name, "[0, 2**64 - 1]");
+    }
+    return static_cast<uint64_t>(v);
+}
+
+py::int_ from_state(uint64_t state) {
+    return py::reinterpret_steal<py::int_>(PyLong_FromUnsignedLongLong(state));
+}
+
+int to_count(py::handle value, const char *name) {
+    const py::int_ i = as_index(value, name);
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &overflow);
+    if (overflow != 0 || v < 0 || v > INT_MAX) out_of_range(value, name, "[0, 2**31 - 1]");
+    return static_cast<int>(v);
+}
+
+py::array_t<double, py::array::c_style> to_doubles(py::handle value, const char *name) {
+    py::object a = numpy().attr("asarray")(real_array(value, name), "dtype"_a = "float64", "order"_a = "C");
+    return a.cast<py::array_t<double, py::array::c_style>>();
+}
+
+py::array_t<double, py::array::c_style> copy_of_doubles(py::handle value, const char *name) {
+    py::object a = numpy().attr("array")(real_array(value, name), "dtype"_a = "float64", "order"_a = "C",
+                                         "copy"_a = true);
+    return a.cast<py::array_t<double, py::array::c_style>>();
+}
+
+py::array_t<bool, py::array::c_style> to_mask(py::handle value, size_t n, const char *name) {
+    py::array a = numpy().attr("asarray")(value);
+    if (a.dtype().kind() != 'b')
+        throw py::type_error(std::string(name) + " must be a boolean array, not " +
+                             std::string(py::str(a.dtype())));
+    if (static_cast<size_t>(a.size()) != n)
+        throw py::value_error(std::string(name) + " must have " + std::to_string(n) + " elements, not " +
+                              std::to_string(a.size()));
+    return numpy().attr("asarray")(a, "order"_a = "C").cast<py::array_t<bool, py::array::c_style>>();
+}
+
+void raise_for_status(int status, const char *what) {
+    const char *reason = nullptr;
+    switch (status) {
+        case SAMPLING_ERROR_NULL: reason = "a pointer that must not be null is null (SAMPLING_ERROR_NULL)"; break;
+        case SAMPLING_ERROR_COUNT:
+            reason = "a count is negative, or k, bins or an interval's n below 1 (SAMPLING_ERROR_COUNT)";
+            break;
+        case SAMPLING_ERROR_RANGE:
+            reason = "past the last stream of a seed, or p or a confidence outside its domain "
+                     "(SAMPLING_ERROR_RANGE)";
+            break;
+        case SAMPLING_ERROR_BOUNDS:
+            reason = "histogram bounds not finite with low < high (SAMPLING_ERROR_BOUNDS)";
+            break;
+        case SAMPLING_ERROR_LABEL: reason = "a label past the last, 4095 (SAMPLING_ERROR_LABEL)"; break;
+        case SAMPLING_ERROR_RESOURCES: {
+            const std::string message =
+                std::string(what) + ": memory for the work could not be had (SAMPLING_ERROR_RESOURCES)";
+            PyErr_SetString(PyExc_MemoryError, message.c_str());
+            throw py::error_already_set();
+        }
+        default: return;  // SAMPLING_OK, and the codes that come with results
+    }
+    throw py::value_error(std::string(what) + ": " + reason);
+}
+
+}  // namespace sampling::python

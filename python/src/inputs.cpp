@@ -1,0 +1,191 @@
+// inputs.cpp - sampling.Inputs: the states of one label in n simulations,
+// and a draw from every state at once, on the library's own scheduling.
+//
+// Label l of simulation i starts where sample_input_state(seed, i, l)
+// says.  Jumps commute, so simulation i + 1's label starts one
+// next_stream step after simulation i's: a chunk of simulations costs one
+// jump and then one byte-table step a simulation.  A sensitivity design's
+// rows are pairs of simulations (A = first + 2j, B = first + 2j + 1), and a
+// label read from B's row starts one simulation later: `stride` and
+// `offset` say which simulation a row's label reads.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "bind.h"
+#include "convert.h"
+#include "samplers.h"
+#include "sampling/jump.h"
+#include "sampling/model.h"
+#include "sampling/sampling.h"
+#include "sampling/workers.h"
+
+namespace sampling::python {
+
+namespace {
+
+using sampling::detail::jumped;
+using sampling::detail::next_stream;
+
+// Draws a thread is given at least: starting one costs about as much as a
+// few thousand cheap draws.
+constexpr int least_per_thread = 4096;
+
+int threads_for(int n, int threads) {
+    return std::min(sampling::detail::resolve_threads(threads), std::max(1, n / least_per_thread));
+}
+
+// Writes the starts of rows [lo, hi): one jump, then next_stream steps.
+struct start_walker {
+    uint64_t seed, first, stride, offset;
+    uint32_t label;
+    uint64_t *states;
+
+    bool ready() const { return true; }
+    void walk(int lo, int hi) const {
+        const uint64_t simulation = first + stride * static_cast<uint64_t>(lo) + offset;
+        uint64_t s = jumped(seed, (simulation << SAMPLING_MODEL_STREAM_BITS) +
+                                      uint64_t{label} * SAMPLING_INPUT_STEPS);
+        for (int i = lo;;) {
+            states[i] = s;
+            if (++i == hi) break;
+            for (uint64_t k = 0; k < stride; ++k) s = next_stream(s);
+        }
+    }
+};
+
+// One draw from each state of rows [lo, hi) where the mask (if any) holds;
+// NaN where it does not, the state left as it was.
+template <typename Draw, typename R>
+struct draw_walker {
+    Draw draw;  // draw(state): one draw of the sampler, its parameters bound
+    uint64_t *states;
+    R *out;
+    const bool *mask;
+
+    bool ready() const { return true; }
+    void walk(int lo, int hi) const {
+        for (int i = lo; i < hi; ++i)
+            out[i] = mask == nullptr || mask[i] ? draw(&states[i]) : std::numeric_limits<R>::quiet_NaN();
+    }
+};
+
+// A label, in [0, SAMPLING_INPUT_LABELS); ValueError outside.
+uint64_t to_label(py::handle label) {
+    const py::int_ i = py::reinterpret_steal<py::int_>(PyNumber_Index(label.ptr()));
+    if (!i) throw py::error_already_set();
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &overflow);
+    if (overflow != 0 || v < 0 || v >= static_cast<long long>(SAMPLING_INPUT_LABELS))
+        throw py::value_error("input: label must be in [0, 4095], got " + std::string(py::repr(label)) +
+                              " (SAMPLING_ERROR_LABEL)");
+    return static_cast<uint64_t>(v);
+}
+
+// The checked arguments of a label's rows.
+struct rows_of_label {
+    uint64_t seed, first, stride, offset;
+    int n;
+};
+
+// Refuses what sample_model_inputs would refuse: a count outside
+// [0, 2^31 - 1], and rows reading simulations past the seed's last.
+rows_of_label check_rows(py::handle seed, py::handle first, py::handle n, py::handle stride,
+                         py::handle offset) {
+    const rows_of_label r{to_state(seed, "seed"), to_state(first, "first"), to_state(stride, "stride"),
+                          to_state(offset, "offset"), to_count(n, "n")};
+    if (r.stride < 1 || r.stride > 2 || r.offset >= r.stride)
+        throw py::value_error("input_states: stride must be 1 or 2, and offset below it");
+    // sample_model's range rule, for the first n simulations and, for
+    // pairs, the n after them.
+    int status = sampling::detail::check_model_run(true, true, r.first, r.n);
+    if (status == SAMPLING_OK && r.stride == 2)
+        status = sampling::detail::check_model_run(true, true, r.first + static_cast<uint64_t>(r.n), r.n);
+    raise_for_status(status, "Simulations");
+    return r;
+}
+
+input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::handle label, int threads,
+                         py::handle stride, py::handle offset) {
+    const rows_of_label r = check_rows(seed, first, n, stride, offset);
+    const uint64_t l = to_label(label);
+    input_states in{std::vector<uint64_t>(static_cast<size_t>(r.n)), threads};
+    if (r.n > 0) {
+        py::gil_scoped_release unlocked;
+        sampling::detail::run_chunked(r.n, threads_for(r.n, threads), [&] {
+            return start_walker{r.seed, r.first, r.stride, r.offset, static_cast<uint32_t>(l), in.states.data()};
+        });
+    }
+    return in;
+}
+
+template <typename Line, size_t... I>
+void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_sequence<I...>) {
+    using Draw = std::remove_pointer_t<decltype(l.draw)>;
+    using R = typename draw_signature<Draw>::result;
+    const auto draw = l.draw;
+    cls.def(
+        l.name,
+        [draw](input_states &in, param_t<Draw, I>... p, const py::object &where) {
+            const auto n = static_cast<int>(in.states.size());
+            py::array_t<bool, py::array::c_style> mask;
+            if (!where.is_none()) mask = to_mask(where, in.states.size(), "where");
+            py::array_t<R> out(n);
+            R *const o = out.mutable_data();
+            const bool *const m = where.is_none() ? nullptr : mask.data();
+            if (n > 0) {
+                py::gil_scoped_release unlocked;
+                const auto one = [=](uint64_t *state) { return draw(p..., state); };
+                sampling::detail::run_chunked(n, threads_for(n, in.threads), [&] {
+                    return draw_walker<decltype(one), R>{one, in.states.data(), o, m};
+                });
+            }
+            return out;
+        },
+        py::arg(l.params[I])..., py::kw_only(), py::arg("where") = py::none(), l.doc);
+}
+
+}  // namespace
+
+void bind_inputs(py::module_ &m) {
+    py::class_<input_states> cls(m, "Inputs", R"(The states of one label in n simulations (Simulations.input gives one).
+
+Each sampler method draws once from every state, in parallel, and returns
+the n draws as a float64 array: element i is what the C sampler draws from
+simulation i's state of the label, and the state moves on as in C, so the
+next call continues each stream (as sample_input does in a C model).  With
+where=mask (a boolean array of n) only the states where the mask is true
+draw; the other elements are NaN and their states stay as they were.)");
+    cls.def_property_readonly(
+        "states",
+        [](const input_states &in) {
+            py::array_t<uint64_t> a(static_cast<py::ssize_t>(in.states.size()));
+            std::copy(in.states.begin(), in.states.end(), a.mutable_data());
+            return a;
+        },
+        "A copy of the n states, as uint64.");
+    cls.def("__len__", [](const input_states &in) { return in.states.size(); });
+    for_each_sampler([&cls](const auto &l) {
+        bind_sampler(cls, l, std::make_index_sequence<std::tuple_size_v<decltype(l.params)>>());
+    });
+    m.def(
+        "check_rows",
+        [](py::handle seed, py::handle first, py::handle n, py::handle stride) {
+            check_rows(seed, first, n, stride, py::int_(0));
+        },
+        py::arg("seed"), py::arg("first"), py::arg("n"), py::arg("stride") = 1,
+        "Raises what input_states would for these rows, computing nothing.");
+    m.def("input_states", &make_inputs, py::arg("seed"), py::arg("first"), py::arg("n"), py::arg("label"),
+          py::arg("threads") = 0, py::arg("stride") = 1, py::arg("offset") = 0,
+          R"(Inputs of label `label` for rows 0 .. n - 1: row j reads simulation
+first + stride * j + offset.  Used by Simulations and sobol's designs.)");
+}
+
+}  // namespace sampling::python

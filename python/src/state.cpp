@@ -1,0 +1,100 @@
+// state.cpp - sampling.State: a caller-owned generator state with one method
+// per sampler of samplers.h, a single draw without size= and the parallel
+// fill with it.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <type_traits>
+#include <utility>
+
+#include "bind.h"
+#include "convert.h"
+#include "samplers.h"
+#include "sampling/sampling.h"
+
+namespace sampling::python {
+
+namespace {
+
+// n draws into out, leaving *state where they leave it: the fill, or the
+// loop it stands for when the sampler has none.
+template <typename Draw, typename Fill, typename R, typename... P>
+void draw_n(Draw *draw, Fill fill, R *out, int n, int threads, uint64_t *state, P... p) {
+    if constexpr (std::is_same_v<Fill, std::nullptr_t>) {
+        (void)threads;
+        for (int i = 0; i < n; ++i) out[i] = draw(p..., state);
+    } else {
+        fill(p..., out, n, threads, state);
+    }
+}
+
+template <typename Line, size_t... I>
+void bind_sampler(py::class_<generator_state> &cls, const Line &l, std::index_sequence<I...>) {
+    using Draw = std::remove_pointer_t<decltype(l.draw)>;
+    using R = typename draw_signature<Draw>::result;
+    const auto draw = l.draw;
+    const auto fill = l.fill;
+    cls.def(
+        l.name,
+        [draw, fill](generator_state &s, param_t<Draw, I>... p, const py::object &size, int threads) -> py::object {
+            if (size.is_none()) return py::cast(draw(p..., &s.state));
+            const int n = to_count(size, "size");
+            py::array_t<R> out(n);
+            R *const o = out.mutable_data();
+            // The fill works on a copy, without the GIL: a second Python
+            // thread using the same State meanwhile sees the state before
+            // the fill, never one half-written.
+            uint64_t state = s.state;
+            {
+                py::gil_scoped_release unlocked;
+                draw_n(draw, fill, o, n, threads, &state, p...);
+            }
+            s.state = state;
+            return out;
+        },
+        py::arg(l.params[I])..., py::arg("size") = py::none(), py::arg("threads") = 0, l.doc);
+}
+
+// 64 bits from the operating system's entropy, for State() without a seed.
+uint64_t fresh_seed() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ static_cast<uint64_t>(device());
+}
+
+}  // namespace
+
+void bind_state(py::module_ &m) {
+    py::class_<generator_state> cls(m, "State", R"(A generator state: one 64-bit word that every draw advances.
+
+State(seed) starts at seed, an int in [0, 2**64 - 1] (0 draws as the
+library's replacement constant does); State() takes 64 bits of the
+operating system's entropy (read .state to replay it).  Each sampler method
+draws one float without size=, and with size=n fills a new float64 array
+through the library's exact parallel fill on `threads` threads (0: every
+CPU), leaving the state where n single draws would.  The same seed and calls
+give the C library's bits.  One State must not be used by two threads at
+once (a fill releases the GIL).)");
+    cls.def(py::init([](py::handle seed) {
+                return generator_state{seed.is_none() ? fresh_seed() : to_state(seed, "seed")};
+            }),
+            py::arg("seed") = py::none());
+    cls.def_property(
+        "state", [](const generator_state &s) { return from_state(s.state); },
+        [](generator_state &s, py::handle value) { s.state = to_state(value, "state"); },
+        "The state as an int in [0, 2**64 - 1]; setting it checks the range (ValueError).");
+    cls.def(
+        "jump",
+        [](generator_state &s, py::handle steps) { sample_jump(to_state(steps, "steps"), &s.state); },
+        py::arg("steps"), "Advances the state by `steps` generator steps (an int in [0, 2**64 - 1]) in O(log steps).");
+    cls.def("__repr__", [](const generator_state &s) {
+        return "State(" + std::string(py::str(from_state(s.state))) + ")";
+    });
+    for_each_sampler([&cls](const auto &l) {
+        bind_sampler(cls, l, std::make_index_sequence<std::tuple_size_v<decltype(l.params)>>());
+    });
+}
+
+}  // namespace sampling::python

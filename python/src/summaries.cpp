@@ -1,0 +1,165 @@
+// summaries.cpp - the library's summaries of arrays: the mean, quantiles,
+// the histogram, the intervals, the rank correlation, the normal quantile
+// and the Sobol' indices of a design's outcomes.
+//
+// Arrays come in as any array-like of real numbers (to_doubles: converted
+// to contiguous float64 when they are not, flattened).  The C calls that
+// reorder their array (quantiles, quantile intervals) get a copy, so the
+// caller's array is never changed.  Every call on an array releases the
+// GIL.  The results come back as tuples; the package names their fields.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bind.h"
+#include "convert.h"
+#include "sampling/sampling.h"
+
+namespace sampling::python {
+
+namespace {
+
+using doubles = py::array_t<double, py::array::c_style>;
+
+// The length of an array for the C calls, which count in int.
+int length(const doubles &a, const char *name) { return to_count(py::int_(a.size()), name); }
+
+double mean(py::handle values) {
+    const doubles a = to_doubles(values, "values");
+    const int n = length(a, "the number of values");
+    py::gil_scoped_release unlocked;
+    return array_mean(a.data(), n);
+}
+
+py::object quantiles(py::handle values, py::handle probabilities) {
+    doubles a = copy_of_doubles(values, "values");
+    const doubles p = to_doubles(probabilities, "probabilities");
+    const int n = length(a, "the number of values"), k = length(p, "the number of probabilities");
+    doubles out(std::vector<py::ssize_t>(p.shape(), p.shape() + p.ndim()));
+    double *const o = out.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        array_quantiles(a.mutable_data(), n, p.data(), k, o);
+    }
+    if (p.ndim() == 0) return py::float_(o[0]);
+    return out;
+}
+
+py::tuple histogram(py::handle values, double low, double high, int bins) {
+    const doubles a = to_doubles(values, "values");
+    const int n = length(a, "the number of values");
+    if (bins < 1) raise_for_status(SAMPLING_ERROR_COUNT, "histogram");
+    py::array_t<uint64_t> counts(bins);
+    uint64_t *const c = counts.mutable_data();
+    uint64_t left_out = 0;
+    int status;
+    {
+        py::gil_scoped_release unlocked;
+        status = array_histogram(a.data(), n, low, high, bins, c, &left_out);
+    }
+    raise_for_status(status, "histogram");
+    return py::make_tuple(counts, left_out);
+}
+
+doubles histogram_edges(double low, double high, int bins) {
+    if (bins < 1) raise_for_status(SAMPLING_ERROR_COUNT, "histogram_edges");
+    doubles edges(static_cast<py::ssize_t>(bins) + 1);
+    double *const e = edges.mutable_data();
+    for (int i = 0; i <= bins; ++i) e[i] = array_histogram_edge(low, high, bins, i);
+    return edges;
+}
+
+py::tuple mean_interval(py::handle values, double confidence) {
+    const doubles a = to_doubles(values, "values");
+    const int n = length(a, "the number of values");
+    double low = 0.0, high = 0.0;
+    int status;
+    {
+        py::gil_scoped_release unlocked;
+        status = array_mean_interval(a.data(), n, confidence, &low, &high);
+    }
+    raise_for_status(status, "mean_interval");
+    return py::make_tuple(low, high);
+}
+
+py::tuple quantile_interval(py::handle values, double p, double confidence) {
+    doubles a = copy_of_doubles(values, "values");
+    const int n = length(a, "the number of values");
+    double low = 0.0, high = 0.0, coverage = 0.0;
+    int status;
+    {
+        py::gil_scoped_release unlocked;
+        status = array_quantile_interval(a.mutable_data(), n, p, confidence, &low, &high, &coverage);
+    }
+    raise_for_status(status, "quantile_interval");
+    return py::make_tuple(low, high, coverage);
+}
+
+double rank_correlation(py::handle x, py::handle y) {
+    const doubles a = to_doubles(x, "x"), b = to_doubles(y, "y");
+    if (a.size() != b.size()) throw py::value_error("rank_correlation: x and y must have as many values");
+    const int n = length(a, "the number of values");
+    py::gil_scoped_release unlocked;
+    return array_rank_correlation(a.data(), b.data(), n);
+}
+
+py::object normal_quantiles(py::handle probabilities) {
+    const doubles p = to_doubles(probabilities, "p");
+    doubles out(std::vector<py::ssize_t>(p.shape(), p.shape() + p.ndim()));
+    const double *const in = p.data();
+    double *const o = out.mutable_data();
+    const py::ssize_t k = p.size();
+    {
+        py::gil_scoped_release unlocked;
+        for (py::ssize_t i = 0; i < k; ++i) o[i] = normal_quantile(in[i]);
+    }
+    if (p.ndim() == 0) return py::float_(o[0]);
+    return out;
+}
+
+// rows: n rows of factors + 2 outcomes, f(A), f(B), f(AB_0), ...; returns
+// the (factors, 6) array of sample_sensitivity's fields in their order.
+doubles sobol_indices(py::handle rows, int factors, int threads) {
+    const doubles a = to_doubles(rows, "rows");
+    if (a.ndim() != 2 || factors < 1 || a.shape(1) != static_cast<py::ssize_t>(factors) + 2)
+        throw py::value_error("sobol: rows must be an array of n rows of factors + 2 outcomes");
+    const int n = to_count(py::int_(a.shape(0)), "n");
+    std::vector<sample_sensitivity> s(static_cast<size_t>(factors));
+    int status;
+    {
+        py::gil_scoped_release unlocked;
+        status = array_sobol(a.data(), n, factors, threads, s.data());
+    }
+    raise_for_status(status, "sobol");
+    doubles out({static_cast<py::ssize_t>(factors), py::ssize_t{6}});
+    auto o = out.mutable_unchecked<2>();
+    for (int i = 0; i < factors; ++i) {
+        const sample_sensitivity &e = s[static_cast<size_t>(i)];
+        const double fields[6] = {e.first, e.first_low, e.first_high, e.total, e.total_low, e.total_high};
+        for (int f = 0; f < 6; ++f) o(i, f) = fields[f];
+    }
+    return out;
+}
+
+}  // namespace
+
+void bind_summaries(py::module_ &m) {
+    m.def("mean", &mean, py::arg("values"), "array_mean: one accumulator in index order.");
+    m.def("quantiles", &quantiles, py::arg("values"), py::arg("probabilities"), "array_quantiles on a copy.");
+    m.def("histogram", &histogram, py::arg("values"), py::arg("low"), py::arg("high"), py::arg("bins"),
+          "array_histogram: (counts, left_out).");
+    m.def("histogram_edges", &histogram_edges, py::arg("low"), py::arg("high"), py::arg("bins"),
+          "array_histogram_edge for i = 0 .. bins.");
+    m.def("mean_interval", &mean_interval, py::arg("values"), py::arg("confidence"),
+          "array_mean_interval: (low, high).");
+    m.def("quantile_interval", &quantile_interval, py::arg("values"), py::arg("p"), py::arg("confidence"),
+          "array_quantile_interval on a copy: (low, high, coverage).");
+    m.def("rank_correlation", &rank_correlation, py::arg("x"), py::arg("y"), "array_rank_correlation.");
+    m.def("normal_quantile", &normal_quantiles, py::arg("p"), "normal_quantile, element by element.");
+    m.def("sobol_indices", &sobol_indices, py::arg("rows"), py::arg("factors"), py::arg("threads") = 0,
+          "array_sobol: a (factors, 6) array of first, first_low, first_high, total, total_low, total_high.");
+}
+
+}  // namespace sampling::python

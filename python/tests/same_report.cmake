@@ -1,0 +1,15 @@
+# Runs the C PROGRAM and the Python SCRIPT with the same ARGS and requires
+# the same standard output from both, byte for byte.
+execute_process(COMMAND ${PROGRAM} ${ARGS} OUTPUT_FILE ${ACTUAL}.c RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} ${ARGS} exited with ${rc}")
+endif()
+execute_process(COMMAND ${PYTHON} ${SCRIPT} ${ARGS} OUTPUT_FILE ${ACTUAL}.py ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${SCRIPT} ${ARGS} exited with ${rc}:\n${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACTUAL}.c ${ACTUAL}.py RESULT_VARIABLE differs)
+if(differs)
+  execute_process(COMMAND diff ${ACTUAL}.c ${ACTUAL}.py OUTPUT_VARIABLE d)
+  message(FATAL_ERROR "the C and the Python reports differ:\n${d}")
+endif()

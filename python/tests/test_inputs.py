@@ -1,0 +1,94 @@
+"""Simulations and Inputs against the C library: a label's states are
+sample_input_state's, each draw is the C sampler's from every state, repeated
+draws continue the streams, and a NumPy model equals the C model run by
+sample_model_inputs."""
+import numpy as np
+import pytest
+
+import sampling
+from conftest import bits
+
+# (seed, first, n, label, threads): label 0 (sample_model's stream), the
+# last label, a zero seed, simulations far into the seed's range, and
+# enough simulations for several threads.
+RUNS = [
+    (2026, 0, 300, 0, 0),
+    (7, 123_456, 300, 4095, 0),
+    (0, 0, 300, 1, 1),
+    (99, 2**32 - 300, 300, 17, 0),
+    (2026, 5, 20_000, 3, 0),
+]
+SAMPLERS = [("to", (400.0, 1500.0)), ("gamma", (2.5,)), ("laplace", (18.0, 4.0)), ("unit_uniform", ())]
+
+
+def c_draws(c_reference, name, params, seed, first, n, label, k):
+    """k draws of each simulation's label in C, and the states after them."""
+    lines = c_reference("inputs", name, seed, first, n, label, k, *map(repr, params))
+    words = np.array(lines)
+    return words[:, :k], words[:, k]
+
+
+@pytest.mark.parametrize("name, params", SAMPLERS)
+@pytest.mark.parametrize("seed, first, n, label, threads", RUNS)
+def test_draws_are_sample_input_state_and_the_c_sampler(c_reference, name, params, seed, first, n, label,
+                                                        threads):
+    x = sampling.Simulations(seed, n, first=first, threads=threads).input(label)
+    draws = [getattr(x, name)(*params) for _ in range(3)]  # each call goes on from the last
+    expected, states = c_draws(c_reference, name, params, seed, first, n, label, 3)
+    for k in range(3):
+        np.testing.assert_array_equal(bits(draws[k]), expected[:, k], err_msg="draw %d" % k)
+    np.testing.assert_array_equal(x.states, states)
+
+
+def test_the_states_before_any_draw_are_sample_input_state(c_reference):
+    x = sampling.Simulations(5, 40, first=3).input(9)
+    _, states = c_draws(c_reference, "unit_uniform", (), 5, 3, 40, 9, 0)
+    np.testing.assert_array_equal(x.states, states)
+
+
+def test_a_label_is_one_object_in_its_simulations():
+    sims = sampling.Simulations(2026, 10)
+    assert sims.input(3) is sims.input(3) and sims.input(3) is not sims.input(4)
+    a = sims.input(3).normal(0.0, 1.0)
+    b = sims.input(3).normal(0.0, 1.0)
+    fresh = sampling.Simulations(2026, 10).input(3)
+    np.testing.assert_array_equal(bits(a), bits(fresh.normal(0.0, 1.0)))
+    np.testing.assert_array_equal(bits(b), bits(fresh.normal(0.0, 1.0)))
+
+
+def test_a_masked_draw_leaves_the_other_states_as_they_were():
+    x = sampling.Simulations(2026, 9000).input(2)
+    whole = sampling.Simulations(2026, 9000).input(2).gamma(3.0)
+    before = x.states
+    mask = np.arange(9000) % 3 == 0
+    part = x.gamma(3.0, where=mask)
+    np.testing.assert_array_equal(bits(part[mask]), bits(whole[mask]))
+    assert np.isnan(part[~mask]).all()
+    np.testing.assert_array_equal(x.states[~mask], before[~mask])
+    assert (x.states[mask] != before[mask]).all()
+
+
+def plan_b(sims):
+    """c_reference's plan_b in NumPy: the handover's cost drawn only where it happens."""
+    cost = sims.input(0).to(300, 1100) * sims.input(1).normal_from_90_ci(95, 135)
+    handover = sims.input(2)
+    happens = handover.unit_uniform() < 0.3
+    extra = handover.to(2000, 8000, where=happens)
+    cost[happens] += extra[happens]
+    return cost
+
+
+@pytest.mark.parametrize("seed, first, n", [(2026, 0, 30_000), (11, 1000, 500)])
+def test_a_numpy_model_is_the_c_model(c_reference, seed, first, n):
+    (expected,) = c_reference("plans", seed, first, n)
+    np.testing.assert_array_equal(bits(plan_b(sampling.Simulations(seed, n, first=first))), expected)
+
+
+def test_label_zero_alone_is_sample_models_stream(c_reference):
+    # Simulation i's label 0 starts where sample_model's simulation i does:
+    # the seed jumped by i * 2**32 steps.
+    x = sampling.Simulations(2026, 4, first=2).input(0)
+    for i, state in enumerate(x.states):
+        s = sampling.State(2026)
+        s.jump((2 + i) << 32)
+        assert s.state == int(state)
