@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the table of Stirling's error used by core.h's log probabilities.
 
-stirling_error(k) = ln k! - (k ln k - k + ln(2 pi k) / 2), for k = 1 .. 15,
+stirling_error(k) = ln k! - (k ln k - k + ln(2 pi k) / 2), for k = 1 .. 30,
 computed with 60 decimal digits (the standard library's decimal module) and
 rounded once to the nearest double.  Run it to check or regenerate the table:
 
@@ -34,6 +34,6 @@ def stirling_error(k):
 
 
 if __name__ == "__main__":
-    for k in range(1, 16):
+    for k in range(1, 31):
         x = float(stirling_error(k))
         print(f"    {x.hex()},  // {k:2d}: {x!r}")
