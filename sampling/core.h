@@ -475,9 +475,12 @@ inline bool poisson_mean_is_bad(double mean) { return !(mean >= 0.0 && mean <= l
 // Below 10 by inversion, from 10 on by PTRS.
 inline bool poisson_by_inversion(double mean) { return mean < 10.0; }
 
-inline double poisson_inversion(double mean, double u) {
-    return count_by_inversion(std::exp(-mean), infinity, u, [mean](double k) { return mean / k; });
+// first = P(0) = exp(-mean), which a fill computes once.
+inline double poisson_inversion(double first, double mean, double u) {
+    return count_by_inversion(first, infinity, u, [mean](double k) { return mean / k; });
 }
+
+inline double poisson_first(double mean) { return std::exp(log_poisson_pmf(0.0, mean)); }
 
 // PTRS's constants for a mean >= 10; alpha here is the paper's 1/alpha.
 inline transformed_hat poisson_hat(double mean) {
@@ -500,18 +503,20 @@ inline double poisson_rejection(const transformed_hat &h, double mean, uint64_t 
 
 inline double poisson_draw(double mean, uint64_t *seed) {
     if (poisson_mean_is_bad(mean)) return not_a_number;
-    if (poisson_by_inversion(mean)) return poisson_inversion(mean, unit_uniform(seed));
+    if (poisson_by_inversion(mean)) return poisson_inversion(poisson_first(mean), mean, unit_uniform(seed));
     return poisson_rejection(poisson_hat(mean), mean, seed);
 }
 
 // Below n min(p, 1 - p) = 10 by inversion, from 10 on by BTRS.
 inline bool binomial_by_inversion(const binomial_params &b) { return b.np < 10.0; }
 
-inline double binomial_inversion(const binomial_params &b, double u) {
+// first = P(0) = q^n, which a fill computes once.
+inline double binomial_inversion(const binomial_params &b, double first, double u) {
     const double r = b.p / b.q, n = b.n;
-    return count_by_inversion(std::exp(log_binomial_pmf(0.0, b)), n, u,
-                              [r, n](double k) { return r * (n - (k - 1.0)) / k; });
+    return count_by_inversion(first, n, u, [r, n](double k) { return r * (n - (k - 1.0)) / k; });
 }
+
+inline double binomial_first(const binomial_params &b) { return std::exp(log_binomial_pmf(0.0, b)); }
 
 // BTRS's constants for n p >= 10, p <= 1/2.
 inline transformed_hat binomial_hat(const binomial_params &b) {
@@ -541,7 +546,8 @@ inline double binomial_reflect(const binomial_params &b, double k) { return b.re
 inline double binomial_draw(double trials, double p, uint64_t *seed) {
     if (binomial_is_bad(trials, p)) return not_a_number;
     const binomial_params b = binomial_setup(trials, p);
-    if (binomial_by_inversion(b)) return binomial_reflect(b, binomial_inversion(b, unit_uniform(seed)));
+    if (binomial_by_inversion(b))
+        return binomial_reflect(b, binomial_inversion(b, binomial_first(b), unit_uniform(seed)));
     double log_mode = not_a_number;
     return binomial_reflect(b, binomial_rejection(b, binomial_hat(b), &log_mode, seed));
 }

@@ -11,7 +11,8 @@
 // The transforms are pure functions of one value, so threads may apply them
 // to any part of the array.  Elsewhere (rejection counts, Student's t) the
 // steps of a draw are known only once it is drawn, and the calling thread
-// draws one value after another, making the setup of the draws once.
+// draws one value after another.  Each fill makes its draws' setup once
+// (P(0) of an inversion, a hat's constants, the binomial's mode).
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -66,8 +67,10 @@ void sample_fill_poisson(double mean, double *out, int n, int threads, uint64_t 
         return;
     }
     if (core::poisson_by_inversion(mean)) {
+        const double first = core::poisson_first(mean);
         sample_fill_unit_uniform(out, n, threads, seed);
-        transform_in_place(out, n, threads, [=](double u) { return core::poisson_inversion(mean, u); });
+        transform_in_place(out, n, threads,
+                           [=](double u) { return core::poisson_inversion(first, mean, u); });
         return;
     }
     const core::transformed_hat h = core::poisson_hat(mean);
@@ -81,9 +84,10 @@ void sample_fill_binomial(double trials, double p, double *out, int n, int threa
     }
     const core::binomial_params b = core::binomial_setup(trials, p);
     if (core::binomial_by_inversion(b)) {
+        const double first = core::binomial_first(b);
         sample_fill_unit_uniform(out, n, threads, seed);
         transform_in_place(out, n, threads, [=](double u) {
-            return core::binomial_reflect(b, core::binomial_inversion(b, u));
+            return core::binomial_reflect(b, core::binomial_inversion(b, first, u));
         });
         return;
     }
