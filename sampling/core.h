@@ -184,6 +184,15 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // The draw of parameters outside a domain, for the fills: NaN, no steps.
 inline double no_draw(uint64_t *) { return not_a_number; }
 
+// A sum in index order from 0.0, one accumulator: array_sum, and the
+// weights' total of the mixture and the discrete draw (inline there, a draw
+// sums its weights every call).
+inline double sum_in_order(const double *array, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s = s + array[i];
+    return s;
+}
+
 // The cumulative-weight rule of the mixture and the discrete draw: the first
 // i whose cumulative normalised weight, weights[0]/total + ... +
 // weights[i]/total formed as the scan goes (no temporary array), is strictly
@@ -209,7 +218,7 @@ inline double discrete_pick(const double *values, const double *weights, int n, 
 
 inline double discrete_draw(const double *values, const double *weights, int n, uint64_t *seed) {
     if (discrete_is_bad(values, weights, n)) return not_a_number;
-    return discrete_pick(values, weights, n, array_sum(weights, n), seed);
+    return discrete_pick(values, weights, n, sum_in_order(weights, n), seed);
 }
 
 // 1 when u <= p: never for p <= 0 (u > 0), always for p >= 1 (u <= 1).

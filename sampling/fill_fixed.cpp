@@ -97,7 +97,7 @@ void sample_fill_triangular(double low, double mode, double high, double *out, i
 void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
                           uint64_t *seed) {
     if (core::discrete_is_bad(values, weights, k)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
-    const double total = array_sum(weights, k);
+    const double total = core::sum_in_order(weights, k);
     fill_fixed<1>(out, n, threads, seed,
                   [=](uint64_t *s) { return core::discrete_pick(values, weights, k, total, s); });
 }

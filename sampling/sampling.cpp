@@ -44,11 +44,7 @@ double sample_laplace(double successes, double failures, uint64_t *seed) {
     return core::beta_draw(core::laplace_first_shape(successes), core::laplace_second_shape(failures), seed);
 }
 
-double array_sum(const double *array, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s = s + array[i];
-    return s;
-}
+double array_sum(const double *array, int n) { return core::sum_in_order(array, n); }
 
 void array_cumsum(const double *src, double *dst, int n) {
     if (n < 1) return;
@@ -70,7 +66,7 @@ double array_std(const double *array, int n) { return array_std_about(array, n, 
 
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed) {
     if (n < 1) return core::not_a_number;
-    double total = array_sum(weights, n);
+    double total = core::sum_in_order(weights, n);
     double p = core::unit_uniform(seed);
     return samplers[core::cumulative_pick(weights, n, total, p)](seed);
 }

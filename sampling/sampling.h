@@ -157,7 +157,7 @@ double sample_weibull(double shape, double scale, uint64_t *seed);
 
 /* Poisson(mean) as a double.  Below 10, inversion: 1 step.  From 10 on,
  * Hormann's transformed rejection with squeeze (PTRS): 2 steps a candidate,
- * about 1.1 candidates a draw on average (measured: see the README).  The
+ * 1.33 candidates a draw on average at mean 10, 1.12 from 1000 on.  The
  * log probabilities use Stirling's error and a deviance series, no lgamma.
  * mean NaN, < 0, > 2^52 or infinite: NaN, no steps.  mean = 0 gives 0
  * (1 step). */
@@ -166,9 +166,10 @@ double sample_poisson(double mean, uint64_t *seed);
 /* Binomial(trials, p) as a double; p > 1/2 counts the failures of 1 - p and
  * reflects (trials - k).  With m = trials * min(p, 1 - p): below 10,
  * inversion, 1 step; from 10 on, Hormann's transformed rejection (BTRS),
- * 2 steps a candidate.  trials must be a whole number from 0 to 2^53 and p
- * in [0, 1]; otherwise (NaN, infinities included): NaN, no steps.  p = 0,
- * p = 1 and trials = 0 give 0, trials and 0 (1 step). */
+ * 2 steps a candidate (1.3 to 1.4 candidates a draw at m = 10, 1.13 for
+ * large m).  trials must be a whole number from 0 to 2^53 and p in [0, 1];
+ * otherwise (NaN, infinities included): NaN, no steps.  p = 0, p = 1 and
+ * trials = 0 give 0, trials and 0 (1 step). */
 double sample_binomial(double trials, double p, uint64_t *seed);
 
 /* Student's t: z / sqrt(2 g / dof), z = sample_unit_normal drawn first, then
