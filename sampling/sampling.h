@@ -193,12 +193,12 @@ void sample_jump(uint64_t steps, uint64_t *seed);
  * (sampling_available_cpus), and a count above that is treated as that many.
  * n < 1 writes nothing and leaves the state unchanged.  Extra memory is
  * bounded by threads times a fixed window (about 550 KB a thread for gamma,
- * 1.1 MB for beta, laplace and PERT, nothing for the others), whatever n is.  Gamma-family
- * fills run in parallel for shapes of 1 and above; below 1 (the boost), and
- * for shapes near 1 on many threads, they draw on the calling thread.
- * PERT fills by sample_fill_beta (so in parallel where it is: both shapes
- * above about 2.1 on 2 threads, 2.6 on 15, i.e. a mode near the middle),
- * then applies its transform on the calling thread.  Triangular,
+ * 1.1 MB for beta, laplace and PERT, nothing for the others), whatever n
+ * is.  Gamma-family fills run in parallel for shapes of 1 and above; below
+ * 1 (the boost), and for shapes near 1 on many threads, they draw on the
+ * calling thread.  PERT fills by sample_fill_beta (so in parallel where it
+ * is: both shapes above about 2.1 on 2 threads, 2.6 on 15, i.e. a mode
+ * near the middle), then applies its transform in parallel.  Triangular,
  * exponential, Weibull, Bernoulli and discrete take 1 step a draw and fill
  * in parallel (discrete sums the weights once for the whole fill).  Poisson
  * below a mean of 10 and binomial below trials * min(p, 1 - p) = 10 take
