@@ -4,6 +4,7 @@
 // ziggurat), so these figures compare costs, not streams.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <random>
 
 #if defined(SAMPLING_HAVE_GSL)
@@ -11,9 +12,18 @@
 #include <gsl/gsl_rng.h>
 #endif
 #if defined(SAMPLING_HAVE_BOOST)
+#include <boost/random/bernoulli_distribution.hpp>
+#include <boost/random/beta_distribution.hpp>
+#include <boost/random/binomial_distribution.hpp>
+#include <boost/random/discrete_distribution.hpp>
+#include <boost/random/exponential_distribution.hpp>
 #include <boost/random/gamma_distribution.hpp>
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/normal_distribution.hpp>
+#include <boost/random/poisson_distribution.hpp>
+#include <boost/random/student_t_distribution.hpp>
+#include <boost/random/triangle_distribution.hpp>
+#include <boost/random/weibull_distribution.hpp>
 #endif
 
 namespace {
@@ -30,6 +40,52 @@ void std_gamma_2_5(benchmark::State &s) { std_random(s, std::gamma_distribution<
 BENCHMARK(std_normal);
 BENCHMARK(std_lognormal);
 BENCHMARK(std_gamma_2_5);
+
+// The elicited distributions with bench_samplers' parameters.  The peers'
+// distribution objects are built once, outside the loop (they keep their
+// setup and tables); a draw of sampling makes its setup every call.
+const double discrete_values[] = {1, 2.5, 7, 12}, discrete_weights[] = {0.1, 0.4, 0.3, 0.2};
+
+// PERT(0, 2, 10) = 10 beta(1.8, 4.2); <random> has no beta: two gammas.
+void std_pert_0_2_10(benchmark::State &state) {
+    std::mt19937_64 engine(1000);
+    std::gamma_distribution<double> x(1.8, 1.0), y(4.2, 1.0);
+    for (auto _ : state) {
+        const double g = x(engine);
+        benchmark::DoNotOptimize(10.0 * (g / (g + y(engine))));
+    }
+}
+void std_triangular_0_2_10(benchmark::State &s) {
+    const double at[] = {0, 2, 10}, density[] = {0, 1, 0};
+    std_random(s,
+               std::piecewise_linear_distribution<double>(std::begin(at), std::end(at), std::begin(density)));
+}
+void std_discrete_4(benchmark::State &state) {
+    std::mt19937_64 engine(1000);
+    std::discrete_distribution<int> d(std::begin(discrete_weights), std::end(discrete_weights));
+    for (auto _ : state) benchmark::DoNotOptimize(discrete_values[d(engine)]);
+}
+void std_bernoulli_0_3(benchmark::State &s) { std_random(s, std::bernoulli_distribution(0.3)); }
+void std_exponential_2(benchmark::State &s) { std_random(s, std::exponential_distribution<double>(2.0)); }
+void std_weibull_1_5_3(benchmark::State &s) { std_random(s, std::weibull_distribution<double>(1.5, 3.0)); }
+void std_poisson_3(benchmark::State &s) { std_random(s, std::poisson_distribution<long>(3.0)); }
+void std_poisson_1000(benchmark::State &s) { std_random(s, std::poisson_distribution<long>(1000.0)); }
+void std_binomial_20_0_3(benchmark::State &s) { std_random(s, std::binomial_distribution<long>(20, 0.3)); }
+void std_binomial_1000_0_3(benchmark::State &s) {
+    std_random(s, std::binomial_distribution<long>(1000, 0.3));
+}
+void std_student_t_3(benchmark::State &s) { std_random(s, std::student_t_distribution<double>(3.0)); }
+BENCHMARK(std_pert_0_2_10);
+BENCHMARK(std_triangular_0_2_10);
+BENCHMARK(std_discrete_4);
+BENCHMARK(std_bernoulli_0_3);
+BENCHMARK(std_exponential_2);
+BENCHMARK(std_weibull_1_5_3);
+BENCHMARK(std_poisson_3);
+BENCHMARK(std_poisson_1000);
+BENCHMARK(std_binomial_20_0_3);
+BENCHMARK(std_binomial_1000_0_3);
+BENCHMARK(std_student_t_3);
 
 #if defined(SAMPLING_HAVE_GSL)
 template <typename Draw>
@@ -60,6 +116,50 @@ BENCHMARK(gsl_gaussian_ziggurat);
 BENCHMARK(gsl_lognormal);
 BENCHMARK(gsl_gamma_2_5);
 BENCHMARK(gsl_beta);
+
+void gsl_pert_0_2_10(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return 10.0 * gsl_ran_beta(r, 1.8, 4.2); });
+}
+// GSL's discrete draw needs its table (Walker's alias method) made first.
+void gsl_discrete_4(benchmark::State &s) {
+    gsl_ran_discrete_t *table = gsl_ran_discrete_preproc(4, discrete_weights);
+    gsl(s, [table](gsl_rng *r) { return discrete_values[gsl_ran_discrete(r, table)]; });
+    gsl_ran_discrete_free(table);
+}
+void gsl_bernoulli_0_3(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_bernoulli(r, 0.3); });
+}
+void gsl_exponential_2(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_exponential(r, 0.5); });  // GSL takes the mean
+}
+void gsl_weibull_1_5_3(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_weibull(r, 3.0, 1.5); });  // scale, then shape
+}
+void gsl_poisson_3(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_poisson(r, 3.0); });
+}
+void gsl_poisson_1000(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_poisson(r, 1000.0); });
+}
+void gsl_binomial_20_0_3(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_binomial(r, 0.3, 20); });
+}
+void gsl_binomial_1000_0_3(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_binomial(r, 0.3, 1000); });
+}
+void gsl_student_t_3(benchmark::State &s) {
+    gsl(s, [](gsl_rng *r) { return gsl_ran_tdist(r, 3.0); });
+}
+BENCHMARK(gsl_pert_0_2_10);
+BENCHMARK(gsl_discrete_4);
+BENCHMARK(gsl_bernoulli_0_3);
+BENCHMARK(gsl_exponential_2);
+BENCHMARK(gsl_weibull_1_5_3);
+BENCHMARK(gsl_poisson_3);
+BENCHMARK(gsl_poisson_1000);
+BENCHMARK(gsl_binomial_20_0_3);
+BENCHMARK(gsl_binomial_1000_0_3);
+BENCHMARK(gsl_student_t_3);
 #endif
 
 #if defined(SAMPLING_HAVE_BOOST)
@@ -77,6 +177,53 @@ void boost_gamma_2_5(benchmark::State &s) {
 }
 BENCHMARK(boost_normal);
 BENCHMARK(boost_gamma_2_5);
+
+void boost_pert_0_2_10(benchmark::State &state) {
+    boost::random::mt19937_64 engine(1000);
+    boost::random::beta_distribution<double> d(1.8, 4.2);
+    for (auto _ : state) benchmark::DoNotOptimize(10.0 * d(engine));
+}
+void boost_triangular_0_2_10(benchmark::State &s) {
+    boost_random(s, boost::random::triangle_distribution<double>(0.0, 2.0, 10.0));
+}
+void boost_discrete_4(benchmark::State &state) {
+    boost::random::mt19937_64 engine(1000);
+    boost::random::discrete_distribution<int> d(std::begin(discrete_weights), std::end(discrete_weights));
+    for (auto _ : state) benchmark::DoNotOptimize(discrete_values[d(engine)]);
+}
+void boost_bernoulli_0_3(benchmark::State &s) {
+    boost_random(s, boost::random::bernoulli_distribution<>(0.3));
+}
+void boost_exponential_2(benchmark::State &s) {
+    boost_random(s, boost::random::exponential_distribution<double>(2.0));
+}
+void boost_weibull_1_5_3(benchmark::State &s) {
+    boost_random(s, boost::random::weibull_distribution<double>(1.5, 3.0));
+}
+void boost_poisson_3(benchmark::State &s) { boost_random(s, boost::random::poisson_distribution<long>(3.0)); }
+void boost_poisson_1000(benchmark::State &s) {
+    boost_random(s, boost::random::poisson_distribution<long>(1000.0));
+}
+void boost_binomial_20_0_3(benchmark::State &s) {
+    boost_random(s, boost::random::binomial_distribution<long>(20, 0.3));
+}
+void boost_binomial_1000_0_3(benchmark::State &s) {
+    boost_random(s, boost::random::binomial_distribution<long>(1000, 0.3));
+}
+void boost_student_t_3(benchmark::State &s) {
+    boost_random(s, boost::random::student_t_distribution<double>(3.0));
+}
+BENCHMARK(boost_pert_0_2_10);
+BENCHMARK(boost_triangular_0_2_10);
+BENCHMARK(boost_discrete_4);
+BENCHMARK(boost_bernoulli_0_3);
+BENCHMARK(boost_exponential_2);
+BENCHMARK(boost_weibull_1_5_3);
+BENCHMARK(boost_poisson_3);
+BENCHMARK(boost_poisson_1000);
+BENCHMARK(boost_binomial_20_0_3);
+BENCHMARK(boost_binomial_1000_0_3);
+BENCHMARK(boost_student_t_3);
 #endif
 
 }  // namespace

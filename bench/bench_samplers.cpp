@@ -33,6 +33,34 @@ SINGLE_DRAW(gamma_0_5, sample_gamma(a - 2.0, &seed));
 SINGLE_DRAW(beta, sample_beta(a, b, &seed));
 SINGLE_DRAW(laplace, sample_laplace(a, b, &seed));
 
+// The elicited distributions, with the parameters bench_peers gives its
+// peers: three parameters through volatile locals a, b, c.
+#define DRAW3(name, x, y, z, expr)            \
+    void name(benchmark::State &state) {      \
+        uint64_t seed = 1000;                 \
+        volatile double p = x, q = y, r = z;  \
+        for (auto _ : state) {                \
+            const double a = p, b = q, c = r; \
+            (void)a, (void)b, (void)c;        \
+            benchmark::DoNotOptimize(expr);   \
+        }                                     \
+    }                                         \
+    BENCHMARK(name)
+
+const double discrete_values[] = {1, 2.5, 7, 12}, discrete_weights[] = {0.1, 0.4, 0.3, 0.2};
+
+DRAW3(pert_0_2_10, 0, 2, 10, sample_pert(a, b, c, &seed));
+DRAW3(triangular_0_2_10, 0, 2, 10, sample_triangular(a, b, c, &seed));
+DRAW3(discrete_4, 0, 0, 0, sample_discrete(discrete_values, discrete_weights, 4, &seed));
+DRAW3(bernoulli_0_3, 0.3, 0, 0, sample_bernoulli(a, &seed));
+DRAW3(exponential_2, 2, 0, 0, sample_exponential(a, &seed));
+DRAW3(weibull_1_5_3, 1.5, 3, 0, sample_weibull(a, b, &seed));
+DRAW3(poisson_3, 3, 0, 0, sample_poisson(a, &seed));
+DRAW3(poisson_1000, 1000, 0, 0, sample_poisson(a, &seed));
+DRAW3(binomial_20_0_3, 20, 0.3, 0, sample_binomial(a, b, &seed));
+DRAW3(binomial_1000_0_3, 1000, 0.3, 0, sample_binomial(a, b, &seed));
+DRAW3(student_t_3, 3, 0, 0, sample_student_t(a, &seed));
+
 void array_mean_std(benchmark::State &state) {
     std::vector<double> a(1000000);
     uint64_t seed = 1;
@@ -76,6 +104,16 @@ FILL(fill_to, sample_fill_to(10, 10000, out.data(), fill_n, threads, &seed));
 FILL(fill_gamma, sample_fill_gamma(25, out.data(), fill_n, threads, &seed));
 FILL(fill_beta, sample_fill_beta(300, 500, out.data(), fill_n, threads, &seed));
 FILL(fill_laplace, sample_fill_laplace(40, 60, out.data(), fill_n, threads, &seed));
+FILL(fill_pert, sample_fill_pert(0, 5, 10, out.data(), fill_n, threads, &seed));
+FILL(fill_triangular, sample_fill_triangular(0, 2, 10, out.data(), fill_n, threads, &seed));
+FILL(fill_exponential, sample_fill_exponential(2, out.data(), fill_n, threads, &seed));
+FILL(fill_discrete_4,
+     sample_fill_discrete(discrete_values, discrete_weights, 4, out.data(), fill_n, threads, &seed));
+FILL(fill_poisson_3, sample_fill_poisson(3, out.data(), fill_n, threads, &seed));
+FILL(fill_poisson_1000, sample_fill_poisson(1000, out.data(), fill_n, threads, &seed));
+FILL(fill_binomial_20_0_3, sample_fill_binomial(20, 0.3, out.data(), fill_n, threads, &seed));
+FILL(fill_binomial_1000_0_3, sample_fill_binomial(1000, 0.3, out.data(), fill_n, threads, &seed));
+FILL(fill_student_t_3, sample_fill_student_t(3, out.data(), fill_n, threads, &seed));
 
 }  // namespace
 

@@ -34,6 +34,15 @@ const std::vector<fill_case> fills = {
     {"gamma_25", [](double *o, int n, int t, uint64_t *s) { sample_fill_gamma(25, o, n, t, s); }},
     {"beta_300_500", [](double *o, int n, int t, uint64_t *s) { sample_fill_beta(300, 500, o, n, t, s); }},
     {"laplace_40_60", [](double *o, int n, int t, uint64_t *s) { sample_fill_laplace(40, 60, o, n, t, s); }},
+    {"pert_0_5_10", [](double *o, int n, int t, uint64_t *s) { sample_fill_pert(0, 5, 10, o, n, t, s); }},
+    {"pert_0_4_10", [](double *o, int n, int t, uint64_t *s) { sample_fill_pert(0, 4, 10, o, n, t, s); }},
+    {"pert_0_2_10", [](double *o, int n, int t, uint64_t *s) { sample_fill_pert(0, 2, 10, o, n, t, s); }},
+    {"triangular",
+     [](double *o, int n, int t, uint64_t *s) { sample_fill_triangular(0, 2, 10, o, n, t, s); }},
+    {"exponential", [](double *o, int n, int t, uint64_t *s) { sample_fill_exponential(2, o, n, t, s); }},
+    {"poisson_3", [](double *o, int n, int t, uint64_t *s) { sample_fill_poisson(3, o, n, t, s); }},
+    {"binomial_20_0.3",
+     [](double *o, int n, int t, uint64_t *s) { sample_fill_binomial(20, 0.3, o, n, t, s); }},
 };
 
 double fill_seconds(const fill_case &f, std::vector<double> &out, int threads) {
@@ -52,7 +61,7 @@ int compare(const std::vector<int> &counts) {
     for (int t : counts) std::printf(" %d", t);
     std::printf("\n");
     for (const fill_case &f : fills) {
-        std::printf("%-14s", f.name);
+        std::printf("%-16s", f.name);
         for (int t : counts) {
             std::vector<double> s;
             for (int r = 0; r < 3; ++r) s.push_back(fill_seconds(f, out, t));
@@ -78,7 +87,7 @@ int main(int argc, char **argv) {
     std::printf("CPUs available: %d; 10^7 draws; speedup over 1 thread / capacity C = efficiency\n", cpus);
     for (const fill_case &f : fills) {
         if (std::strstr(f.name, filter) == nullptr) continue;
-        std::printf("%-14s", f.name);
+        std::printf("%-16s", f.name);
         std::vector<double> t1s;
         for (int threads : counts) {
             if (threads == 1) continue;

@@ -44,24 +44,15 @@ struct plan {
 static const struct plan plan_a = {"A: one engineer", 400, 1500, 80, 120, 0};
 static const struct plan plan_b = {"B: two engineers", 300, 1100, 95, 135, 1};
 
-static double no_risk(uint64_t *seed) {
-    (void)seed;
-    return 0.0;
-}
-static double rework(uint64_t *seed) { return sample_to(5000, 20000, seed); }
-static double redesign(uint64_t *seed) { return sample_to(40000, 150000, seed); }
-
 static void plan_rows(void *context, sample_simulation *sim, double *row) {
-    static const sampler_fn risks[] = {no_risk, rework, redesign};
-    static const double risk_weights[] = {0.75, 0.2, 0.05};
     const struct plan *p = context;
     double hours = sample_to(p->hours_low, p->hours_high, sample_input(sim, HOURS));
     double rate = sample_normal_from_90_ci(p->rate_low, p->rate_high, sample_input(sim, RATE));
-    double risk = sample_mixture(risks, risk_weights, 3, sample_input(sim, RISK));
+    double risk = project_risks(sample_input(sim, RISK));
     double on_time = sample_laplace(18, 4, sample_input(sim, ON_TIME));
-    double penalty = sample_unit_uniform(sample_input(sim, DELIVERY)) > on_time ? 15000.0 : 0.0;
+    double penalty = 15000.0 * sample_bernoulli(1.0 - on_time, sample_input(sim, DELIVERY));
     double handover = 0.0;
-    if (p->handover_risk && sample_unit_uniform(sample_input(sim, HANDOVER)) < 0.3)
+    if (p->handover_risk && sample_bernoulli(0.3, sample_input(sim, HANDOVER)) == 1.0)
         handover = sample_to(2000, 8000, sample_input(sim, HANDOVER));
     row[COST] = hours * rate + risk + penalty + handover;
     row[IN_HOURS] = hours;

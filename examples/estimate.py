@@ -5,7 +5,7 @@ byte for byte, for the same arguments (a test compares them).
 
 The C model draws everything a simulation needs from its one state (label 0
 of sample_model_inputs is sample_model's stream): hours, rate, the risk
-mixture, the on-time chance and the lateness uniform, in that order.  Here
+mixture, the on-time chance and the late-delivery event, in that order.  Here
 sims.input(0) holds those states for every simulation, and each line below
 draws once from all of them, in the C model's order.
 
@@ -22,7 +22,7 @@ SIMULATIONS, SEED = 1000000, 2026  # project_cost.h's defaults
 
 # The risks: nothing, a rework, a redesign, with these weights.
 RISK_WEIGHTS = (0.75, 0.2, 0.05)
-RISK_INTERVALS = (None, (5000, 20000), (40000, 150000))  # to(low, high) of each; None draws nothing
+NO_RISK, REWORK, REDESIGN = 0, 1, 2
 
 
 def mixture_choice(p, weights):
@@ -46,14 +46,23 @@ def mixture_choice(p, weights):
 def risk_mixture(x):
     """The risk each simulation draws, as sample_mixture draws it in C: one unit
     uniform picks the risk, then only the simulations that picked a risk draw
-    its cost.  When the library's mixture is bound, this becomes one call of
-    x.mixture."""
+    its cost.  A rework takes one round and a Poisson count (0.5 on average)
+    of further rounds, each costing 5000 to 20000, added in round order as
+    C adds them.  When the library's mixture is bound, this becomes one call
+    of x.mixture."""
     chosen = mixture_choice(x.unit_uniform(), RISK_WEIGHTS)
     risk = np.zeros(len(x))
-    for i, interval in enumerate(RISK_INTERVALS):
-        if interval is not None:
-            picked = chosen == i
-            risk[picked] = x.to(*interval, where=picked)[picked]
+    rework = chosen == REWORK
+    rounds = 1.0 + x.poisson(0.5, where=rework)
+    round_ = 0.0
+    while True:
+        more = rework & (round_ < rounds)
+        if not more.any():
+            break
+        risk[more] += x.to(5000, 20000, where=more)[more]
+        round_ += 1.0
+    redesign = chosen == REDESIGN
+    risk[redesign] = x.to(40000, 150000, where=redesign)[redesign]
     return risk
 
 
@@ -64,8 +73,8 @@ def project_totals(sims):
     rate = x.normal_from_90_ci(80, 120)
     risk = risk_mixture(x)
     on_time = x.laplace(18, 4)  # a chance, itself uncertain
-    penalty = np.where(x.unit_uniform() > on_time, 15000.0, 0.0)
-    return hours * rate + risk + penalty
+    late = x.bernoulli(1.0 - on_time)  # the event: 1 when late
+    return hours * rate + risk + 15000.0 * late
 
 
 def interval_row(name, estimate, interval):

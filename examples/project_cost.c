@@ -11,20 +11,31 @@ static double no_risk(uint64_t *seed) {
     (void)seed;
     return 0.0;
 }
-static double rework(uint64_t *seed) { return sample_to(5000, 20000, seed); }
+
+/* A rework takes one round, and a Poisson count of further rounds (0.5 on
+ * average), each costing 5000 to 20000. */
+static double rework(uint64_t *seed) {
+    double rounds = 1.0 + sample_poisson(0.5, seed), cost = 0.0, round;
+    for (round = 0.0; round < rounds; round += 1.0) cost += sample_to(5000, 20000, seed);
+    return cost;
+}
+
 static double redesign(uint64_t *seed) { return sample_to(40000, 150000, seed); }
 
-double project_total(void *context, uint64_t *seed) {
+double project_risks(uint64_t *seed) {
     static const sampler_fn risks[] = {no_risk, rework, redesign};
     static const double risk_weights[] = {0.75, 0.2, 0.05};
-    (void)context;
+    return sample_mixture(risks, risk_weights, 3, seed);
+}
 
+double project_total(void *context, uint64_t *seed) {
+    (void)context;
     double hours = sample_to(400, 1500, seed);
     double rate = sample_normal_from_90_ci(80, 120, seed);
-    double risk = sample_mixture(risks, risk_weights, 3, seed);
-    double on_time = sample_laplace(18, 4, seed); /* a chance, itself uncertain */
-    double penalty = sample_unit_uniform(seed) > on_time ? 15000.0 : 0.0;
-    return hours * rate + risk + penalty;
+    double risk = project_risks(seed);
+    double on_time = sample_laplace(18, 4, seed);        /* a chance, itself uncertain */
+    double late = sample_bernoulli(1.0 - on_time, seed); /* the event: 1 when late */
+    return hours * rate + risk + 15000.0 * late;
 }
 
 int project_cost_number(const char *text, unsigned long long least, unsigned long long most,

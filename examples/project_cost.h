@@ -5,8 +5,10 @@
  *  - effort: 400 to 1500 hours (a 90% interval, skewed: a lognormal);
  *  - hourly rate: 80 to 120 (a 90% interval, symmetric: a normal);
  *  - risks: usually nothing, sometimes a rework, rarely a redesign (a mixture);
+ *    a rework takes one round and a Poisson count of further rounds;
  *  - the vendor delivered on time 18 times out of 22; a late delivery costs
- *    a 15000 penalty (the rule of succession gives the chance of being late).
+ *    a 15000 penalty (the rule of succession gives the chance of being late,
+ *    and the delivery is a Bernoulli event with that chance).
  */
 #ifndef EXAMPLES_PROJECT_COST_H
 #define EXAMPLES_PROJECT_COST_H
@@ -24,6 +26,10 @@ extern "C" {
 
 /* One simulated project's total cost (a model_fn; the context is unused). */
 double project_total(void *context, uint64_t *seed);
+
+/* The project's risks, one draw: nothing (75%), a rework (20%) or a
+ * redesign (5%), as sample_mixture chooses. */
+double project_risks(uint64_t *seed);
 
 /* A whole decimal number in [least, most] (digits only) into *value.
  * Returns 0, or -1 for anything else. */

@@ -82,4 +82,39 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
     fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::to_draw(low, high, s); });
 }
 
+// The one-step samplers of the elicited distributions.  Parameters outside
+// a domain give NaN draws that take no steps: those fills run with 0 steps a
+// draw.
+
+void sample_fill_triangular(double low, double mode, double high, double *out, int n, int threads,
+                            uint64_t *seed) {
+    if (core::mode_is_outside(low, mode, high)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
+    const core::triangle t = core::triangle_setup(low, mode, high);
+    fill_fixed<1>(out, n, threads, seed,
+                  [=](uint64_t *s) { return core::triangle_at(t, core::unit_uniform(s)); });
+}
+
+void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
+                          uint64_t *seed) {
+    if (core::discrete_is_bad(values, weights, k)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
+    const double total = core::sum_in_order(weights, k);
+    fill_fixed<1>(out, n, threads, seed,
+                  [=](uint64_t *s) { return core::discrete_pick(values, weights, k, total, s); });
+}
+
+void sample_fill_bernoulli(double p, double *out, int n, int threads, uint64_t *seed) {
+    if (std::isnan(p)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
+    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::bernoulli_draw(p, s); });
+}
+
+void sample_fill_exponential(double rate, double *out, int n, int threads, uint64_t *seed) {
+    if (core::exponential_rate_is_bad(rate)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
+    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::exponential_draw(rate, s); });
+}
+
+void sample_fill_weibull(double shape, double scale, double *out, int n, int threads, uint64_t *seed) {
+    if (core::weibull_is_bad(shape, scale)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
+    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::weibull_draw(shape, scale, s); });
+}
+
 }  // extern "C"

@@ -1,16 +1,10 @@
 // sampling.cpp - the samplers, array statistics and mixture of sampling.h.
 #include "sampling/sampling.h"
 
-#include <limits>
-
 #include "sampling/core.h"
 #include "sampling/moments.h"
 
 namespace core = sampling::core;
-
-namespace {
-constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
-}  // namespace
 
 double sampling::detail::squared_deviations(const double *array, int n, double mean) {
     double q = 0.0;
@@ -50,11 +44,7 @@ double sample_laplace(double successes, double failures, uint64_t *seed) {
     return core::beta_draw(core::laplace_first_shape(successes), core::laplace_second_shape(failures), seed);
 }
 
-double array_sum(const double *array, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s = s + array[i];
-    return s;
-}
+double array_sum(const double *array, int n) { return core::sum_in_order(array, n); }
 
 void array_cumsum(const double *src, double *dst, int n) {
     if (n < 1) return;
@@ -75,21 +65,38 @@ double array_std_about(const double *array, int n, double mean) {
 double array_std(const double *array, int n) { return array_std_about(array, n, array_mean(array, n)); }
 
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed) {
-    if (n < 1) return not_a_number;
-    double total = array_sum(weights, n);
+    if (n < 1) return core::not_a_number;
+    double total = core::sum_in_order(weights, n);
     double p = core::unit_uniform(seed);
-    // The cumulative weights are formed as the scan goes, each weight divided
-    // by the total before it is added, so no temporary array is needed.
-    int chosen = n - 1;
-    double cumulative = weights[0] / total;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0) cumulative = cumulative + weights[i] / total;
-        if (cumulative > p) {
-            chosen = i;
-            break;
-        }
-    }
-    return samplers[chosen](seed);
+    return samplers[core::cumulative_pick(weights, n, total, p)](seed);
 }
+
+double sample_discrete(const double *values, const double *weights, int n, uint64_t *seed) {
+    return core::discrete_draw(values, weights, n, seed);
+}
+
+double sample_pert(double low, double mode, double high, uint64_t *seed) {
+    return core::pert_draw(low, mode, high, seed);
+}
+
+double sample_triangular(double low, double mode, double high, uint64_t *seed) {
+    return core::triangular_draw(low, mode, high, seed);
+}
+
+double sample_exponential(double rate, uint64_t *seed) { return core::exponential_draw(rate, seed); }
+
+double sample_weibull(double shape, double scale, uint64_t *seed) {
+    return core::weibull_draw(shape, scale, seed);
+}
+
+double sample_bernoulli(double p, uint64_t *seed) { return core::bernoulli_draw(p, seed); }
+
+double sample_poisson(double mean, uint64_t *seed) { return core::poisson_draw(mean, seed); }
+
+double sample_binomial(double trials, double p, uint64_t *seed) {
+    return core::binomial_draw(trials, p, seed);
+}
+
+double sample_student_t(double dof, uint64_t *seed) { return core::student_t_draw(dof, seed); }
 
 }  // extern "C"

@@ -115,6 +115,69 @@ double array_std_about(const double *array, int n, double mean);
  * Allocates nothing. */
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed);
 
+/* ---- The distributions people elicit -------------------------------------- */
+/* A parameter outside the domain given with each gives NaN at once and leaves
+ * the state untouched. */
+
+/* Beta-PERT with lambda 4: low + (high - low) * sample_beta(alpha, beta),
+ * alpha = 1 + 4 (mode - low) / (high - low), beta = 1 + 4 (high - mode) /
+ * (high - low) (each share taken first: a mode at a bound gives exactly 1
+ * and 5); mean (low + 4 mode + high) / 6.  Steps: the beta's.  Within
+ * [low, high].  low = mode = high gives low and takes no steps.  A mode
+ * outside [low, high] (low > high among them), a NaN or infinite bound, or
+ * high - low overflowing: NaN, no steps. */
+double sample_pert(double low, double mode, double high, uint64_t *seed);
+
+/* Triangular on [low, high] with its peak at mode, by the inverse
+ * distribution function of one unit uniform u.  1 step.  u = 1 gives
+ * exactly high; a mode at low or at high is exact (one side only); within
+ * [low, high].  low = mode = high gives low (1 step).  Outside the domain
+ * as sample_pert: NaN, no steps. */
+double sample_triangular(double low, double mode, double high, uint64_t *seed);
+
+/* values[i] with probability weights[i] / total: the i that sample_mixture
+ * would choose for the same weights and state (the same rule, one unit
+ * uniform).  1 step.  O(n) a draw (the weights are summed, then scanned).
+ * n < 1 or a null array: NaN, no steps. */
+double sample_discrete(const double *values, const double *weights, int n, uint64_t *seed);
+
+/* 1.0 when the unit uniform u is <= p, else 0.0.  1 step.  p <= 0: never
+ * (0.0), p >= 1: always (1.0), both still 1 step.  p NaN: NaN, no steps. */
+double sample_bernoulli(double p, uint64_t *seed);
+
+/* Exponential with the given rate: (0 - ln u) / rate.  1 step.  u = 1 gives
+ * +0; at most 44.37 / rate (u = 2^-64).  rate = +inf gives 0; a tiny rate
+ * overflows to +inf.  rate NaN or <= 0: NaN, no steps. */
+double sample_exponential(double rate, uint64_t *seed);
+
+/* Weibull: scale * (0 - ln u)^(1 / shape).  1 step.  u = 1 gives 0;
+ * shape = +inf gives scale; small shapes overflow to +inf.  shape or scale
+ * NaN or <= 0, or scale = +inf: NaN, no steps. */
+double sample_weibull(double shape, double scale, uint64_t *seed);
+
+/* Poisson(mean) as a double.  Below 10, inversion: 1 step.  From 10 on,
+ * Hormann's transformed rejection with squeeze (PTRS): 2 steps a candidate,
+ * 1.33 candidates a draw on average at mean 10, 1.12 from 1000 on.  The
+ * log probabilities use Stirling's error and a deviance series, no lgamma.
+ * mean NaN, < 0, > 2^52 or infinite: NaN, no steps.  mean = 0 gives 0
+ * (1 step). */
+double sample_poisson(double mean, uint64_t *seed);
+
+/* Binomial(trials, p) as a double; p > 1/2 counts the failures of 1 - p and
+ * reflects (trials - k).  With m = trials * min(p, 1 - p): below 10,
+ * inversion, 1 step; from 10 on, Hormann's transformed rejection (BTRS),
+ * 2 steps a candidate (1.3 to 1.4 candidates a draw at m = 10, 1.13 for
+ * large m).  trials must be a whole number from 0 to 2^53 and p in [0, 1];
+ * otherwise (NaN, infinities included): NaN, no steps.  p = 0, p = 1 and
+ * trials = 0 give 0, trials and 0 (1 step). */
+double sample_binomial(double trials, double p, uint64_t *seed);
+
+/* Student's t: z / sqrt(2 g / dof), z = sample_unit_normal drawn first, then
+ * g = sample_gamma(dof / 2).  Steps: 2 plus the gamma's.  dof = +inf gives
+ * z (2 steps).  Tiny dof can give +-inf.  dof NaN or dof / 2 not above 0:
+ * NaN, no steps. */
+double sample_student_t(double dof, uint64_t *seed);
+
 /* ---- Jump-ahead and parallel fills --------------------------------------- */
 
 /* Advances the state by `steps` generator steps in O(log steps) time, to
@@ -130,9 +193,18 @@ void sample_jump(uint64_t steps, uint64_t *seed);
  * (sampling_available_cpus), and a count above that is treated as that many.
  * n < 1 writes nothing and leaves the state unchanged.  Extra memory is
  * bounded by threads times a fixed window (about 550 KB a thread for gamma,
- * 1.1 MB for beta and laplace, nothing for the others), whatever n is.  Gamma-family
- * fills run in parallel for shapes of 1 and above; below 1 (the boost), and
- * for shapes near 1 on many threads, they draw on the calling thread. */
+ * 1.1 MB for beta, laplace and PERT, nothing for the others), whatever n
+ * is.  Gamma-family fills run in parallel for shapes of 1 and above; below
+ * 1 (the boost), and for shapes near 1 on many threads, they draw on the
+ * calling thread.  PERT fills by sample_fill_beta (so in parallel where it
+ * is: both shapes above about 2.1 on 2 threads, 2.6 on 15, i.e. a mode
+ * near the middle), then applies its transform in parallel.  Triangular,
+ * exponential, Weibull, Bernoulli and discrete take 1 step a draw and fill
+ * in parallel (discrete sums the weights once for the whole fill).  Poisson
+ * below a mean of 10 and binomial below trials * min(p, 1 - p) = 10 take
+ * 1 step a draw and fill in parallel; above, and Student's t always
+ * (except dof = +inf, the unit normal fill), draw on the calling thread:
+ * their steps vary and no exact parallel path exists for them yet. */
 void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed);
 void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed);
@@ -143,6 +215,17 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
 void sample_fill_gamma(double alpha, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_beta(double a, double b, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_laplace(double successes, double failures, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_pert(double low, double mode, double high, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_triangular(double low, double mode, double high, double *out, int n, int threads,
+                            uint64_t *seed);
+void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
+                          uint64_t *seed);
+void sample_fill_bernoulli(double p, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_exponential(double rate, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_weibull(double shape, double scale, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_poisson(double mean, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_binomial(double trials, double p, double *out, int n, int threads, uint64_t *seed);
+void sample_fill_student_t(double dof, double *out, int n, int threads, uint64_t *seed);
 
 /* ---- Threads --------------------------------------------------------------- */
 

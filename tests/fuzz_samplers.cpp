@@ -1,9 +1,11 @@
-// libFuzzer target: the mixture, the array statistics, the quantiles and the
-// histogram on arbitrary doubles, counts and states.  Nothing may crash or
-// trip a sanitizer, the mixture must call exactly one of the samplers it was
-// given (or none, and return NaN, for a count below 1), the statistics must
-// agree with each other's definitions, the quantiles with a sorted copy and
-// the histogram must account for every value.
+// libFuzzer target: the mixture, the discrete draw, the elicited samplers, the
+// array statistics, the quantiles and the histogram on arbitrary doubles,
+// counts and states.  Nothing may crash, hang or trip a sanitizer, the
+// mixture must call exactly one of the samplers it was given (or none, and
+// return NaN, for a count below 1) and the discrete draw pick the same one,
+// the elicited samplers must give NaN exactly outside their domains, the
+// statistics must agree with each other's definitions, the quantiles with a
+// sorted copy and the histogram must account for every value.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +66,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(std::isnan(chosen) && calls == 0 && seed == before);
     } else {
         require(calls == 1 && chosen >= 0 && chosen < n && chosen == std::floor(chosen));
+    }
+
+    // The discrete draw picks what the mixture picks for the same weights.
+    std::vector<double> index(values.size());
+    for (size_t i = 0; i < index.size(); ++i) index[i] = static_cast<double>(i);
+    uint64_t same = before;
+    const double picked = sample_discrete(index.data(), values.data(), n, &same);
+    require(n < 1 ? std::isnan(picked) && same == before : picked == chosen);
+
+    // The elicited samplers end for any parameters, give NaN exactly outside
+    // their domains, and stay within their ranges.
+    if (available >= 3) {
+        const double a = values[0], b = values[1], c = values[2];
+        uint64_t s = seed;
+        const double k = sample_poisson(a, &s);
+        const bool mean_ok = a >= 0 && a <= 0x1p52;
+        require(std::isnan(k) != mean_ok && (!mean_ok || (k >= 0 && k == std::floor(k))));
+        const double m = sample_binomial(a, b, &s);
+        const bool trials_ok = a >= 0 && a <= 0x1p53 && std::floor(a) == a && b >= 0 && b <= 1;
+        require(std::isnan(m) != trials_ok && (!trials_ok || (m >= 0 && m <= a && m == std::floor(m))));
+        const double t = sample_triangular(a, b, c, &s), pert = sample_pert(a, b, c, &s);
+        const bool bounded = a <= b && b <= c && std::isfinite(c - a);
+        require(std::isnan(t) != bounded && (!bounded || (t >= a && t <= c)));
+        require(std::isnan(pert) != bounded && (!bounded || (pert >= a && pert <= c)));
+        const double coin = sample_bernoulli(a, &s);
+        require(std::isnan(a)
+                    ? std::isnan(coin)
+                    : (coin == 0.0 || coin == 1.0) && (a < 1 || coin == 1.0) && (a > 0 || coin == 0.0));
+        require(!(sample_exponential(a, &s) < 0) && !(sample_weibull(a, b, &s) < 0));
+        sample_student_t(a, &s);
     }
 
     const double sum = array_sum(values.data(), n);

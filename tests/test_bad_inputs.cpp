@@ -18,7 +18,21 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-enum class kind { not_a_number, pos_inf, neg_inf, inf_either, nan_or_inf, zero_or_nan, zero, finite, unit };
+enum class kind {
+    not_a_number,
+    pos_inf,
+    neg_inf,
+    inf_either,
+    nan_or_inf,
+    zero_or_nan,
+    zero,
+    one,
+    finite,
+    unit,
+    whole
+};
+
+const double unit_weight[] = {1.0};
 
 bool is(kind k, double x) {
     switch (k) {
@@ -35,7 +49,11 @@ bool is(kind k, double x) {
         case kind::zero_or_nan:
             return std::isnan(x) || x == 0.0;
         case kind::zero:
-            return x == 0.0;
+            return x == 0.0 && !std::signbit(x);
+        case kind::one:
+            return x == 1.0;
+        case kind::whole:
+            return std::isfinite(x) && x >= 0.0 && std::floor(x) == x;
         case kind::finite:
             return std::isfinite(x);
         case kind::unit:
@@ -116,6 +134,86 @@ std::vector<bad_case> cases() {
         {"laplace(0, 0)", [](uint64_t *s) { return sample_laplace(0, 0, s); }, kind::unit, varies},
         {"laplace(inf, 0)", [](uint64_t *s) { return sample_laplace(inf, 0, s); }, kind::not_a_number,
          varies},
+        // The elicited distributions: outside a domain NaN, no steps; at its
+        // edges the documented value.
+        {"pert(0, 2, 1): mode above", [](uint64_t *s) { return sample_pert(0, 2, 1, s); }, kind::not_a_number,
+         0},
+        {"pert(0, -1, 1): mode below", [](uint64_t *s) { return sample_pert(0, -1, 1, s); },
+         kind::not_a_number, 0},
+        {"pert(1, 1, 0): reversed", [](uint64_t *s) { return sample_pert(1, 1, 0, s); }, kind::not_a_number,
+         0},
+        {"pert(NaN, 0, 1)", [](uint64_t *s) { return sample_pert(nan, 0, 1, s); }, kind::not_a_number, 0},
+        {"pert(0, NaN, 1)", [](uint64_t *s) { return sample_pert(0, nan, 1, s); }, kind::not_a_number, 0},
+        {"pert(0, 1, inf)", [](uint64_t *s) { return sample_pert(0, 1, inf, s); }, kind::not_a_number, 0},
+        {"pert(-1e308, 0, 1e308): width overflows",
+         [](uint64_t *s) { return sample_pert(-1e308, 0, 1e308, s); }, kind::not_a_number, 0},
+        {"pert(0, 0, 1): mode at low", [](uint64_t *s) { return sample_pert(0, 0, 1, s); }, kind::unit,
+         varies},
+        {"pert(0, 1, 1): mode at high", [](uint64_t *s) { return sample_pert(0, 1, 1, s); }, kind::unit,
+         varies},
+        {"triangular(0, 2, 1): mode above", [](uint64_t *s) { return sample_triangular(0, 2, 1, s); },
+         kind::not_a_number, 0},
+        {"triangular(1, 1, 0): reversed", [](uint64_t *s) { return sample_triangular(1, 1, 0, s); },
+         kind::not_a_number, 0},
+        {"triangular(0, NaN, 1)", [](uint64_t *s) { return sample_triangular(0, nan, 1, s); },
+         kind::not_a_number, 0},
+        {"triangular(-inf, 0, 1)", [](uint64_t *s) { return sample_triangular(-inf, 0, 1, s); },
+         kind::not_a_number, 0},
+        {"discrete of none", [](uint64_t *s) { return sample_discrete(nullptr, nullptr, 0, s); },
+         kind::not_a_number, 0},
+        {"discrete with null values", [](uint64_t *s) { return sample_discrete(nullptr, unit_weight, 1, s); },
+         kind::not_a_number, 0},
+        {"discrete with null weights",
+         [](uint64_t *s) { return sample_discrete(unit_weight, nullptr, 1, s); }, kind::not_a_number, 0},
+        {"bernoulli(NaN)", [](uint64_t *s) { return sample_bernoulli(nan, s); }, kind::not_a_number, 0},
+        {"bernoulli(-inf): never", [](uint64_t *s) { return sample_bernoulli(-inf, s); }, kind::zero, 1},
+        {"bernoulli(2): always", [](uint64_t *s) { return sample_bernoulli(2, s); }, kind::one, 1},
+        {"exponential(0)", [](uint64_t *s) { return sample_exponential(0, s); }, kind::not_a_number, 0},
+        {"exponential(-1)", [](uint64_t *s) { return sample_exponential(-1, s); }, kind::not_a_number, 0},
+        {"exponential(NaN)", [](uint64_t *s) { return sample_exponential(nan, s); }, kind::not_a_number, 0},
+        {"exponential(inf)", [](uint64_t *s) { return sample_exponential(inf, s); }, kind::zero, 1},
+        {"exponential(1e-310): overflows", [](uint64_t *s) { return sample_exponential(1e-310, s); },
+         kind::pos_inf, 1},
+        {"weibull(0, 1)", [](uint64_t *s) { return sample_weibull(0, 1, s); }, kind::not_a_number, 0},
+        {"weibull(NaN, 1)", [](uint64_t *s) { return sample_weibull(nan, 1, s); }, kind::not_a_number, 0},
+        {"weibull(1, 0)", [](uint64_t *s) { return sample_weibull(1, 0, s); }, kind::not_a_number, 0},
+        {"weibull(1, -2)", [](uint64_t *s) { return sample_weibull(1, -2, s); }, kind::not_a_number, 0},
+        {"weibull(1, inf)", [](uint64_t *s) { return sample_weibull(1, inf, s); }, kind::not_a_number, 0},
+        {"poisson(-1)", [](uint64_t *s) { return sample_poisson(-1, s); }, kind::not_a_number, 0},
+        {"poisson(NaN)", [](uint64_t *s) { return sample_poisson(nan, s); }, kind::not_a_number, 0},
+        {"poisson(inf)", [](uint64_t *s) { return sample_poisson(inf, s); }, kind::not_a_number, 0},
+        {"poisson(2^52 + 1): above the counts", [](uint64_t *s) { return sample_poisson(0x1p52 + 1, s); },
+         kind::not_a_number, 0},
+        {"poisson(0)", [](uint64_t *s) { return sample_poisson(0, s); }, kind::zero, 1},
+        {"poisson(2^52)", [](uint64_t *s) { return sample_poisson(0x1p52, s); }, kind::whole, varies},
+        {"poisson(1e-300)", [](uint64_t *s) { return sample_poisson(1e-300, s); }, kind::zero, 1},
+        {"binomial(-1, 0.5)", [](uint64_t *s) { return sample_binomial(-1, 0.5, s); }, kind::not_a_number, 0},
+        {"binomial(2.5, 0.5): not whole", [](uint64_t *s) { return sample_binomial(2.5, 0.5, s); },
+         kind::not_a_number, 0},
+        {"binomial(NaN, 0.5)", [](uint64_t *s) { return sample_binomial(nan, 0.5, s); }, kind::not_a_number,
+         0},
+        {"binomial(inf, 0.5)", [](uint64_t *s) { return sample_binomial(inf, 0.5, s); }, kind::not_a_number,
+         0},
+        {"binomial(2^53 + 2, 0.5)", [](uint64_t *s) { return sample_binomial(0x1p53 + 2, 0.5, s); },
+         kind::not_a_number, 0},
+        {"binomial(10, -0.1)", [](uint64_t *s) { return sample_binomial(10, -0.1, s); }, kind::not_a_number,
+         0},
+        {"binomial(10, 1.5)", [](uint64_t *s) { return sample_binomial(10, 1.5, s); }, kind::not_a_number, 0},
+        {"binomial(10, NaN)", [](uint64_t *s) { return sample_binomial(10, nan, s); }, kind::not_a_number, 0},
+        {"binomial(10, 0)", [](uint64_t *s) { return sample_binomial(10, 0, s); }, kind::zero, 1},
+        {"binomial(1, 1)", [](uint64_t *s) { return sample_binomial(1, 1, s); }, kind::one, 1},
+        {"binomial(0, 0.5)", [](uint64_t *s) { return sample_binomial(0, 0.5, s); }, kind::zero, 1},
+        {"binomial(2^53, 0.5)", [](uint64_t *s) { return sample_binomial(0x1p53, 0.5, s); }, kind::whole,
+         varies},
+        {"binomial(2^53, 2^-60)", [](uint64_t *s) { return sample_binomial(0x1p53, 0x1p-60, s); }, kind::zero,
+         1},
+        {"student t(0)", [](uint64_t *s) { return sample_student_t(0, s); }, kind::not_a_number, 0},
+        {"student t(-3)", [](uint64_t *s) { return sample_student_t(-3, s); }, kind::not_a_number, 0},
+        {"student t(NaN)", [](uint64_t *s) { return sample_student_t(nan, s); }, kind::not_a_number, 0},
+        {"student t(5e-324): half is 0", [](uint64_t *s) { return sample_student_t(5e-324, s); },
+         kind::not_a_number, 0},
+        {"student t(inf): the normal", [](uint64_t *s) { return sample_student_t(inf, s); }, kind::finite, 2},
+        {"student t(1e300)", [](uint64_t *s) { return sample_student_t(1e300, s); }, kind::finite, varies},
     };
 }
 
@@ -154,6 +252,19 @@ TEST(BadInputs, CountsBelowOne) {
         sample_fill_gamma(2, &cell, n, 2, &s);
         sample_fill_beta(2, 3, &cell, n, 2, &s);
         sample_fill_laplace(2, 3, &cell, n, 2, &s);
+        sample_fill_pert(0, 1, 2, &cell, n, 2, &s);
+        sample_fill_triangular(0, 1, 2, &cell, n, 2, &s);
+        sample_fill_discrete(unit_weight, unit_weight, 1, &cell, n, 2, &s);
+        sample_fill_bernoulli(0.5, &cell, n, 2, &s);
+        sample_fill_exponential(1, &cell, n, 2, &s);
+        sample_fill_weibull(1, 1, &cell, n, 2, &s);
+        sample_fill_poisson(3, &cell, n, 2, &s);
+        sample_fill_poisson(30, &cell, n, 2, &s);
+        sample_fill_binomial(10, 0.5, &cell, n, 2, &s);
+        sample_fill_binomial(100, 0.5, &cell, n, 2, &s);
+        sample_fill_student_t(3, &cell, n, 2, &s);
+        sample_fill_student_t(HUGE_VAL, &cell, n, 2, &s);
+        EXPECT_TRUE(std::isnan(sample_discrete(unit_weight, unit_weight, n, &s)));
         const sampler_fn one[] = {sample_unit_uniform};
         const double w[] = {1.0};
         EXPECT_TRUE(std::isnan(sample_mixture(one, w, n, &s)));

@@ -12,6 +12,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -65,7 +66,7 @@ struct start_walker {
 // NaN where it does not, the state left as it was.
 template <typename Draw, typename R>
 struct draw_walker {
-    Draw draw;  // draw(state): one draw of the sampler, its parameters bound
+    Draw draw;  // draw(i, state): element i's draw of the sampler, its parameters bound
     uint64_t *states;
     R *out;
     const bool *mask;
@@ -73,9 +74,33 @@ struct draw_walker {
     bool ready() const { return true; }
     void walk(int lo, int hi) const {
         for (int i = lo; i < hi; ++i)
-            out[i] = mask == nullptr || mask[i] ? draw(&states[i]) : std::numeric_limits<R>::quiet_NaN();
+            out[i] = mask == nullptr || mask[i] ? draw(static_cast<size_t>(i), &states[i])
+                                                : std::numeric_limits<R>::quiet_NaN();
     }
 };
+
+// A parameter of an Inputs draw: one number for every state, or an array of
+// one a state (a model's inputs may depend on each other: the chance of a
+// late delivery on the vendor's record, say).
+struct parameter {
+    double value;
+    const double *each;  // not null: element i's parameter is each[i]
+    py::array_t<double, py::array::c_style> held;
+
+    double at(size_t i) const { return each != nullptr ? each[i] : value; }
+};
+
+parameter to_parameter(py::handle p, size_t n, const char *name) {
+    if (PyFloat_Check(p.ptr()) || PyLong_Check(p.ptr()) || py::isinstance<py::bool_>(p))
+        return {py::cast<double>(p), nullptr, {}};
+    py::array_t<double, py::array::c_style> a = to_doubles(p, name);
+    if (a.ndim() == 0) return {a.data()[0], nullptr, {}};
+    if (static_cast<size_t>(a.size()) != n)
+        throw py::value_error(std::string(name) + ": an array of parameters needs one a state (" + std::to_string(n) +
+                              "), got " + std::to_string(a.size()));
+    const double *each = a.data();
+    return {0.0, each, std::move(a)};
+}
 
 // A label, in [0, SAMPLING_INPUT_LABELS); ValueError outside.
 uint64_t to_label(py::handle label) {
@@ -126,15 +151,21 @@ input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::ha
     return in;
 }
 
+template <size_t>
+using parameter_in = py::handle;  // one a parameter
+
 template <typename Line, size_t... I>
 void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_sequence<I...>) {
     using Draw = std::remove_pointer_t<decltype(l.draw)>;
     using R = typename draw_signature<Draw>::result;
+    static_assert((std::is_same_v<param_t<Draw, I>, double> && ...), "Inputs draws take double parameters");
     const auto draw = l.draw;
+    const auto names = l.params;
     cls.def(
         l.name,
-        [draw](input_states &in, param_t<Draw, I>... p, const py::object &where) {
+        [draw, names](input_states &in, parameter_in<I>... p_in, const py::object &where) {
             const auto n = static_cast<int>(in.states.size());
+            const std::array<parameter, sizeof...(I)> p = {to_parameter(p_in, in.states.size(), names[I])...};
             py::array_t<bool, py::array::c_style> mask;
             if (!where.is_none()) mask = to_mask(where, in.states.size(), "where");
             py::array_t<R> out(n);
@@ -142,7 +173,8 @@ void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_seque
             const bool *const m = where.is_none() ? nullptr : mask.data();
             if (n > 0) {
                 py::gil_scoped_release unlocked;
-                const auto one = [=](uint64_t *state) { return draw(p..., state); };
+                const parameter *const ps = p.data();
+                const auto one = [=]([[maybe_unused]] size_t i, uint64_t *state) { return draw(ps[I].at(i)..., state); };
                 sampling::detail::run_chunked(n, threads_for(n, in.threads), [&] {
                     return draw_walker<decltype(one), R>{one, in.states.data(), o, m};
                 });
@@ -162,7 +194,8 @@ the n draws as a float64 array: element i is what the C sampler draws from
 simulation i's state of the label, and the state moves on as in C, so the
 next call continues each stream (as sample_input does in a C model).  With
 where=mask (a boolean array of n) only the states where the mask is true
-draw; the other elements are NaN and their states stay as they were.)");
+draw; the other elements are NaN and their states stay as they were.  Each
+parameter is a number, or an array of n: one for each state.)");
     cls.def_property_readonly(
         "states",
         [](const input_states &in) {

@@ -77,8 +77,25 @@ void for_each_sampler(Visit &&visit) {
     visit(line("beta", sample_beta, sample_fill_beta, "Beta(a, b) as x / (x + y) of two gammas.", "a", "b"));
     visit(line("laplace", sample_laplace, sample_fill_laplace,
                "Rule of succession: beta(successes + 1, failures + 1).", "successes", "failures"));
-    // New samplers of sampling.h go here, one line each, for example
-    // visit(line("pert", sample_pert, sample_fill_pert, "...", "low", "mode", "high"));
+    visit(line("pert", sample_pert, sample_fill_pert,
+               "Beta-PERT: low + (high - low) * beta(1 + 4 (mode - low) / w, 1 + 4 (high - mode) / w).", "low",
+               "mode", "high"));
+    visit(line("triangular", sample_triangular, sample_fill_triangular,
+               "Triangular on [low, high] with its mode, by the inverse distribution function.  1 step.", "low",
+               "mode", "high"));
+    visit(line("bernoulli", sample_bernoulli, sample_fill_bernoulli,
+               "1.0 with probability p (u <= p), else 0.0.  1 step.", "p"));
+    visit(line("exponential", sample_exponential, sample_fill_exponential, "-ln(u) / rate.  1 step.", "rate"));
+    visit(line("weibull", sample_weibull, sample_fill_weibull, "scale * (-ln u)^(1 / shape).  1 step.", "shape",
+               "scale"));
+    visit(line("poisson", sample_poisson, sample_fill_poisson,
+               "Poisson count as a float: inversion below a mean of 10, PTRS from 10 on.", "mean"));
+    visit(line("binomial", sample_binomial, sample_fill_binomial,
+               "Binomial count as a float: inversion below trials * min(p, 1 - p) = 10, BTRS above.", "trials",
+               "p"));
+    visit(line("student_t", sample_student_t, sample_fill_student_t, "Student's t with dof degrees of freedom.",
+               "dof"));
+    // sample_discrete takes arrays: bound by hand, as the mixture would be.
 }
 
 }  // namespace sampling::python

@@ -43,6 +43,14 @@ const sampler samplers[] = {
     {"gamma", 1, [](const double *p, uint64_t *s) { return sample_gamma(p[0], s); }},
     {"beta", 2, [](const double *p, uint64_t *s) { return sample_beta(p[0], p[1], s); }},
     {"laplace", 2, [](const double *p, uint64_t *s) { return sample_laplace(p[0], p[1], s); }},
+    {"pert", 3, [](const double *p, uint64_t *s) { return sample_pert(p[0], p[1], p[2], s); }},
+    {"triangular", 3, [](const double *p, uint64_t *s) { return sample_triangular(p[0], p[1], p[2], s); }},
+    {"bernoulli", 1, [](const double *p, uint64_t *s) { return sample_bernoulli(p[0], s); }},
+    {"exponential", 1, [](const double *p, uint64_t *s) { return sample_exponential(p[0], s); }},
+    {"weibull", 2, [](const double *p, uint64_t *s) { return sample_weibull(p[0], p[1], s); }},
+    {"poisson", 1, [](const double *p, uint64_t *s) { return sample_poisson(p[0], s); }},
+    {"binomial", 2, [](const double *p, uint64_t *s) { return sample_binomial(p[0], p[1], s); }},
+    {"student_t", 1, [](const double *p, uint64_t *s) { return sample_student_t(p[0], s); }},
 };
 
 uint64_t bits(double x) {

@@ -21,6 +21,16 @@ CASES = [
     ("beta", (300.0, 500.0)),
     ("beta", (0.5, 2.0)),
     ("laplace", (18.0, 4.0)),
+    ("pert", (0.0, 2.0, 10.0)),
+    ("triangular", (1.0, 3.0, 3.0)),
+    ("bernoulli", (0.3,)),
+    ("exponential", (2.0,)),
+    ("weibull", (0.5, 2.0)),
+    ("poisson", (3.0,)),
+    ("poisson", (1000.0,)),
+    ("binomial", (20.0, 0.3)),
+    ("binomial", (1000.0, 0.8)),
+    ("student_t", (3.0,)),
 ]
 IDS = ["%s%s" % (name, params) for name, params in CASES]
 SEED = 2026

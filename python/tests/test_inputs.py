@@ -92,3 +92,22 @@ def test_label_zero_alone_is_sample_models_stream(c_reference):
         s = sampling.State(2026)
         s.jump((2 + i) << 32)
         assert s.state == int(state)
+
+
+def test_parameters_may_be_one_a_state():
+    """An array parameter gives element i its own value: the same draws as
+    one-state-at-a-time scalar draws, and a wrong length is refused."""
+    sims = sampling.Simulations(31, 500)
+    p = sims.input(0).unit_uniform()
+    late = sims.input(1).bernoulli(p)
+    mean = sims.input(2).poisson(p * 20.0)
+    one_by_one = sampling.Simulations(31, 500)
+    states_1 = one_by_one.input(1).states
+    states_2 = one_by_one.input(2).states
+    for i in (0, 1, 17, 499):
+        s1 = sampling.State(int(states_1[i]))
+        s2 = sampling.State(int(states_2[i]))
+        assert bits(np.array([late[i], mean[i]])).tolist() == bits(
+            np.array([s1.bernoulli(float(p[i])), s2.poisson(float(p[i] * 20.0))])).tolist()
+    with pytest.raises(ValueError):
+        sims.input(3).normal(np.zeros(499), 1.0)

@@ -1,0 +1,105 @@
+// fill_varying.cpp - fills of the elicited samplers whose draws take a
+// varying number of steps: PERT, Poisson, binomial and Student's t.  Exact
+// on any number of threads, as every fill.
+//
+// Each is built on a fill that is already exact in parallel where it can be:
+//  - PERT is the beta fill of its shapes, then its transform of each value;
+//  - Poisson below a mean of 10 and binomial below n min(p, 1 - p) = 10 take
+//    one unit uniform a draw (inversion): the unit uniform fill, then the
+//    inversion of each value;
+//  - Student's t with dof = +inf is the unit normal fill.
+// The transforms are pure functions of one value, so threads may apply them
+// to any part of the array.  Elsewhere (rejection counts, Student's t) the
+// steps of a draw are known only once it is drawn, and the calling thread
+// draws one value after another.  Each fill makes its draws' setup once
+// (P(0) of an inversion, a hat's constants, the binomial's mode).
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "sampling/core.h"
+#include "sampling/sampling.h"
+#include "sampling/workers.h"
+
+namespace core = sampling::core;
+using sampling::detail::resolve_threads;
+using sampling::detail::run_workers;
+
+namespace {
+
+// Blocks of an in-place transform, and the least work worth a thread: a
+// transform costs a few nanoseconds to a few tens a value.
+constexpr int map_block = 1 << 14;
+constexpr int least_per_thread = 1 << 17;
+
+// out[i] = f(out[i]) for i in [0, n), on up to `threads` threads.
+template <typename F>
+void transform_in_place(double *out, int n, int threads, F f) {
+    if (n < 1) return;
+    const int blocks = (n - 1) / map_block + 1;
+    const int workers = std::min({resolve_threads(threads), blocks, (n - 1) / least_per_thread + 1});
+    if (workers == 1) {
+        for (int i = 0; i < n; ++i) out[i] = f(out[i]);
+        return;
+    }
+    std::atomic<int> next{0};
+    run_workers(workers, [&](int) {
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            const int lo = b * map_block, hi = lo + std::min(map_block, n - lo);
+            for (int i = lo; i < hi; ++i) out[i] = f(out[i]);
+        }
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+void sample_fill_pert(double low, double mode, double high, double *out, int n, int threads, uint64_t *seed) {
+    const core::pert_shapes s = core::pert_setup(low, mode, high);
+    sample_fill_beta(s.alpha, s.beta, out, n, threads, seed);
+    transform_in_place(out, n, threads, [=](double x) { return core::pert_from_beta(low, mode, high, x); });
+}
+
+void sample_fill_poisson(double mean, double *out, int n, int threads, uint64_t *seed) {
+    if (core::poisson_mean_is_bad(mean)) {
+        for (int i = 0; i < n; ++i) out[i] = core::not_a_number;
+        return;
+    }
+    if (core::poisson_by_inversion(mean)) {
+        const double first = core::poisson_first(mean);
+        sample_fill_unit_uniform(out, n, threads, seed);
+        transform_in_place(out, n, threads,
+                           [=](double u) { return core::poisson_inversion(first, mean, u); });
+        return;
+    }
+    const core::transformed_hat h = core::poisson_hat(mean);
+    for (int i = 0; i < n; ++i) out[i] = core::poisson_rejection(h, mean, seed);
+}
+
+void sample_fill_binomial(double trials, double p, double *out, int n, int threads, uint64_t *seed) {
+    if (core::binomial_is_bad(trials, p)) {
+        for (int i = 0; i < n; ++i) out[i] = core::not_a_number;
+        return;
+    }
+    const core::binomial_params b = core::binomial_setup(trials, p);
+    if (core::binomial_by_inversion(b)) {
+        const double first = core::binomial_first(b);
+        sample_fill_unit_uniform(out, n, threads, seed);
+        transform_in_place(out, n, threads, [=](double u) {
+            return core::binomial_reflect(b, core::binomial_inversion(b, first, u));
+        });
+        return;
+    }
+    const core::transformed_hat h = core::binomial_hat(b);
+    double log_mode = core::not_a_number;  // computed by the first draw that needs it, kept for the rest
+    for (int i = 0; i < n; ++i)
+        out[i] = core::binomial_reflect(b, core::binomial_rejection(b, h, &log_mode, seed));
+}
+
+void sample_fill_student_t(double dof, double *out, int n, int threads, uint64_t *seed) {
+    if (dof == core::infinity) return sample_fill_unit_normal(out, n, threads, seed);
+    for (int i = 0; i < n; ++i) out[i] = core::student_t_draw(dof, seed);
+}
+
+}  // extern "C"
