@@ -492,9 +492,15 @@ inline double poisson_inversion(double first, double mean, double u) {
 inline double poisson_first(double mean) { return std::exp(log_poisson_pmf(0.0, mean)); }
 
 // PTRS's constants for a mean >= 10; alpha here is the paper's 1/alpha.
+// With the published values the hat falls short of the Poisson by up to
+// 0.57% over slivers of u, and the squeeze accepts up to 0.55% beyond it
+// (measured over means from 10 to 10^6): the hat is raised by 0.75% and
+// the squeeze lowered by 1.5%, which covers both everywhere measured, at
+// the cost of about 1% more candidates.
 inline transformed_hat poisson_hat(double mean) {
     const double b = 0.931 + 2.53 * std::sqrt(mean);
-    return {-0.059 + 0.02483 * b, b, mean + 0.43, 1.1239 + 1.1328 / (b - 3.4), 0.9277 - 3.6224 / (b - 2.0)};
+    return {-0.059 + 0.02483 * b, b, mean + 0.43, (1.1239 + 1.1328 / (b - 3.4)) * 1.0075,
+            (0.9277 - 3.6224 / (b - 2.0)) * 0.985};
 }
 
 inline double poisson_rejection(const transformed_hat &h, double mean, uint64_t *seed) {

@@ -127,16 +127,16 @@ HatBounds hat_bounds(const core::transformed_hat &h, double last, LogProbability
     return r;
 }
 
-// BTRS's hat covers the binomial everywhere.  PTRS's, with the published
-// constants, falls short by at most 0.52% over a sliver of u (at mean 10,
-// u - 1/2 in [0.4442, 0.4444], the count 16): 6e-7 of the probability moves
-// from that count to the others.
+// Both hats cover their distributions everywhere and both squeezes stay
+// inside them.  (PTRS's published constants do not: its hat falls short by
+// up to 0.57%, at mean 13.24, and its squeeze reaches 0.55% beyond, at mean
+// 29.65; poisson_hat raises the one and lowers the other.)
 TEST(Counts, HatsCoverAndSqueezesStayInside) {
-    for (double mean : {10.0, 10.5, 12.0, 20.0, 100.0, 1000.0, 1e7, 0x1p52}) {
+    for (double mean : {10.0, 10.5, 12.0, 13.24, 20.0, 29.65, 100.0, 1000.0, 1e7, 0x1p52}) {
         const core::transformed_hat h = core::poisson_hat(mean);
         const HatBounds r =
             hat_bounds(h, HUGE_VAL, [mean](double k) { return core::log_poisson_pmf(k, mean); });
-        EXPECT_LE(r.most, std::log(1.0052)) << "mean " << mean;
+        EXPECT_LE(r.most, 0.0) << "mean " << mean;
         EXPECT_LE(r.most_cut, 0.0) << "mean " << mean;
         EXPECT_GE(r.least, std::log(h.vr)) << "mean " << mean;
     }
