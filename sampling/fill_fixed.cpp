@@ -14,6 +14,7 @@
 #include "sampling/workers.h"
 
 namespace core = sampling::core;
+using sampling::detail::call_threads;
 using sampling::detail::jumped;
 using sampling::detail::resolve_threads;
 using sampling::detail::run_workers;
@@ -32,7 +33,8 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
     // Starting a thread costs about as much as a few thousand cheap draws:
     // give each thread enough work to be worth it.
     constexpr int least_per_thread = Steps == 1 ? 1 << 19 : 1 << 16;
-    const int workers = std::min({resolve_threads(threads), blocks, (n - 1) / least_per_thread + 1});
+    const int workers =
+        std::min({resolve_threads(call_threads(threads)), blocks, (n - 1) / least_per_thread + 1});
     if (workers == 1) {
         for (int i = 0; i < n; ++i) out[i] = draw(seed);
         return;

@@ -26,6 +26,7 @@
 #include "sampling/workers.h"
 
 namespace core = sampling::core;
+using sampling::detail::call_threads;
 using sampling::detail::jumped;
 using sampling::detail::resolve_threads;
 using sampling::detail::run_workers;
@@ -448,7 +449,7 @@ template <typename Draw>
 void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, int n, int threads,
                        uint64_t *seed, Draw draw) {
     if (n < 1) return;
-    int workers = std::min(resolve_threads(threads), (n - 1) / 4096 + 1);
+    int workers = std::min(resolve_threads(call_threads(threads)), (n - 1) / 4096 + 1);
     double rate = 0.0;
     if (shapes_allow) {
         for (int k = 0; k < plan.shapes; ++k) rate += thrown_rate(plan.g[k]);

@@ -31,7 +31,8 @@ constexpr int chunks_per_worker = 16;
 // the one walker walks [0, n) at once.  A walker whose ready() is false (it
 // could not get its memory) claims nothing; the others do its share.
 // Returns false only when no thread had a ready walker, and then nothing
-// was walked.
+// was walked.  Inside another call (from a model, or on a helper) the run
+// stays on its thread, and models called here run their own calls inline.
 //
 // Each worker holds its own copies of what the loop reads: a model call is
 // opaque, so those are read again after every call, and on another thread's
@@ -39,7 +40,8 @@ constexpr int chunks_per_worker = 16;
 // writes.
 template <typename MakeWalker>
 bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
-    const int workers = std::min(resolve_threads(threads), n);
+    const int workers = std::min(resolve_threads(call_threads(threads)), n);
+    const call_scope inside;
     if (workers <= 1) {
         auto walker = make_walker();
         if (!walker.ready()) return false;
