@@ -28,8 +28,8 @@
 namespace core = sampling::core;
 using sampling::detail::call_threads;
 using sampling::detail::jumped;
-using sampling::detail::resolve_threads;
 using sampling::detail::run_workers;
+using sampling::detail::workers_for;
 
 namespace {
 
@@ -186,6 +186,10 @@ double thrown_rate(const core::gamma_shape &g) {
     if (g.c * largest_normal < 1.0) return 0.0;
     return 0.5 * std::erfc(1.0 / (g.c * std::sqrt(2.0)));
 }
+
+// What one gamma draw of a shape of 1 or more costs on one thread (ns,
+// bench/fill_scaling on the development machine); a ratio costs two.
+constexpr double gamma_ns = 40.0;
 
 constexpr int max_block = 2048;  // candidates per block
 constexpr int min_block = 256;
@@ -449,7 +453,7 @@ template <typename Draw>
 void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, int n, int threads,
                        uint64_t *seed, Draw draw) {
     if (n < 1) return;
-    int workers = std::min(resolve_threads(call_threads(threads)), (n - 1) / 4096 + 1);
+    int workers = workers_for(static_cast<double>(n) * plan.shapes * gamma_ns * 1e-9, call_threads(threads));
     double rate = 0.0;
     if (shapes_allow) {
         for (int k = 0; k < plan.shapes; ++k) rate += thrown_rate(plan.g[k]);

@@ -27,6 +27,16 @@ bool inside_call();
 // inside a call.  Every parallel operation applies it first.
 inline int call_threads(int threads) { return inside_call() ? 1 : threads; }
 
+// Whether work that would take `seconds` on one thread is enough to pay for
+// waking helpers at all.
+bool helpers_pay(double seconds);
+
+// Threads only where they pay: the workers for a call whose work would take
+// `seconds` on one thread.  1 (without asking the CPU rule) below the size
+// where a helper pays for waking it; otherwise resolve_threads(threads),
+// fewer when the work would give each too small a share.
+int workers_for(double seconds, int threads);
+
 // Marks the calling thread as inside a call while it lives (nested scopes
 // count).
 class call_scope {
