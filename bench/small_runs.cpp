@@ -71,7 +71,7 @@ double batch_seconds(const operation &op, std::vector<double> &out, int n, int t
     return seconds_since(t0);
 }
 
-int rounds_for(int n) { return n <= 10000 ? 41 : n <= 100000 ? 21 : n <= 1000000 ? 7 : 3; }
+int rounds_for(int n) { return n <= 10000 ? 41 : n <= 100000 ? 21 : n <= 1000000 ? 9 : 5; }
 
 // Calls in a batch: about 200 us of one-thread work, at least one call.
 int reps_for(const operation &op, std::vector<double> &out, int n) {
@@ -83,10 +83,10 @@ void row(const operation &op, int n, int cpus) {
     std::vector<double> out(static_cast<size_t>(n));
     const int reps = reps_for(op, out, n), rounds = rounds_for(n);
     const bool with_plain = n <= 1000;
-    std::vector<double> c = {bench::measure_capacity(cpus, 2000000).c};
+    std::vector<double> c = {bench::measure_capacity(cpus, 5000000).c};
     std::vector<double> t1, t0, plain, ratio, plain_ratio1, plain_ratio0;
     for (int r = 0; r < rounds; ++r) {
-        if (r == rounds / 2) c.push_back(bench::measure_capacity(cpus, 2000000).c);
+        if (r == rounds / 2) c.push_back(bench::measure_capacity(cpus, 5000000).c);
         // Alternate which goes first, so neither always follows the other.
         double a, b;
         if (r % 2 == 0) {
@@ -106,7 +106,7 @@ void row(const operation &op, int n, int cpus) {
             plain_ratio0.push_back(b / p);
         }
     }
-    c.push_back(bench::measure_capacity(cpus, 2000000).c);
+    c.push_back(bench::measure_capacity(cpus, 5000000).c);
     const double cap = median(c), r0 = median(ratio);
     std::printf("%-17s %9d %11.2f %11.2f %7.3f %7.2f %6.2f %6.2f", op.name, n, median(t1) * 1e6,
                 median(t0) * 1e6, r0, 1.0 / r0, cap, 1.0 / r0 / cap);
@@ -121,9 +121,10 @@ void row(const operation &op, int n, int cpus) {
 int main(int argc, char **argv) {
     const char *filter = argc > 1 ? argv[1] : "";
     const int cpus = sampling_available_cpus();
-    std::printf("CPUs available: %d; times per call in us (medians); 0/1 = the median per-round ratio;\n"
-                "speedup = 1 / (0/1); C on %d threads from the same row; plain = the loop of single draws\n",
-                cpus, cpus);
+    std::printf(
+        "CPUs available: %d; times per call in us (medians); 0/1 = the median per-round ratio;\n"
+        "speedup = 1 / (0/1); C on %d threads from the same row; plain = the loop of single draws\n",
+        cpus, cpus);
     std::printf("%-17s %9s %11s %11s %7s %7s %6s %6s %10s %6s %6s\n", "operation", "n", "threads=1",
                 "threads=0", "0/1", "speedup", "C", "sp/C", "plain", "1/pl", "0/pl");
     for (const operation &op : operations) {
