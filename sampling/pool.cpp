@@ -20,14 +20,17 @@
 // yet started, and waits only for the helpers still running theirs.
 //
 // Who writes what: every field of the pool and of a helper except its wake
-// word is written under `lock`.  A seat is idle, lent (waiting for its
-// helper to run) or running.  A helper, woken, takes the lock to start its
-// seat (or finds it taken back and parks again), runs it without the lock,
-// then, under the lock, parks itself and lowers the call's `running`,
-// signalling `done` at zero; after that it never touches the call again, so
-// the caller may return as soon as it reads zero.  The wake word is only a
-// signal: a bump (release) after the lock is released, and the helper's wait
-// (acquire); what it means is read under the lock.
+// word is written under `lock`, and so is a call's `running` except where a
+// helper lowers it.  A seat is idle, lent (waiting for its helper to run) or
+// running.  A helper, woken, takes the lock to start its seat (or finds it
+// taken back and parks again), runs it without the lock, lowers the call's
+// `running` (acquire-release: the caller reads it with acquire, so the
+// seat's writes are visible), and from then on never touches the call
+// again, so the caller may return as soon as it reads zero; then, under the
+// lock, it parks itself and, if it lowered `running` to zero, signals `done`
+// for a caller that blocked.  The wake word is only a signal: a bump
+// (release) after the lock is released, and the helper's wait (acquire);
+// what it means is read under the lock.
 //
 // fork: the child has only the forking thread, so its pool starts empty (the
 // lock, held across the fork, is released there and the condition renewed).
@@ -39,11 +42,10 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
 
+#include "sampling/backoff.h"
 #include "sampling/workers.h"
 
 using sampling::detail::helper_call;
@@ -68,7 +70,15 @@ struct helper {
 };
 
 struct pool_state {
+    // Held for a few hundred nanoseconds at a time, by a helper starting or
+    // parking its seat and by a caller lending or taking back: a waiter
+    // spins for it briefly rather than sleep (being woken again can take
+    // milliseconds on a virtual machine).
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    pthread_mutex_t lock = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+#else
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+#endif
     pthread_cond_t done = PTHREAD_COND_INITIALIZER;  // a call's `running` reached 0
     int started = 0;                                 // helpers[0, started) exist
     int idle_count = 0;
@@ -105,11 +115,6 @@ void park(int index) {
     pool.idle[pool.idle_count++] = index;
 }
 
-// Under the lock: one fewer seat of `call` to wait for.
-void seat_over(helper_call *call) {
-    if (call->running.fetch_sub(1, std::memory_order_release) == 1) pthread_cond_broadcast(&pool.done);
-}
-
 void *helper_main(void *arg) {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(arg));
     helper &h = pool.helpers[index];
@@ -137,9 +142,12 @@ void *helper_main(void *arg) {
         if (call != nullptr) {
             if (new_mask) sched_setaffinity(0, sizeof mask, &mask);
             call->seat(call->body, seat);
+            // The call may return as soon as its count reaches 0: it is not
+            // touched again.  A caller that blocked waits under the lock.
+            const bool last = call->running.fetch_sub(1, std::memory_order_acq_rel) == 1;
             const locked hold;
             park(index);
-            seat_over(call);
+            if (last) pthread_cond_broadcast(&pool.done);
         }
         // Parked (or woken for a seat already taken back): wait for a wake.
         uint32_t now;
@@ -214,22 +222,14 @@ void install_handlers() {
     std::atexit(close_pool);
 }
 
-using clock = std::chrono::steady_clock;
-
-// Waits until `running` reaches 0: spinning briefly, then yielding (the
-// helpers finish within a chunk, and a blocked caller can take milliseconds
-// to be run again here), then blocking.
+// Waits until `running` reaches 0: the helpers still running finish within
+// a chunk or a block.
 void wait_for_seats(const std::atomic<int> &running) {
-    const auto start = clock::now();
-    for (int round = 0; running.load(std::memory_order_acquire) != 0; ++round) {
-        if (round < 64) continue;
-        const auto waited = clock::now() - start;
-        if (waited > std::chrono::milliseconds(2)) {
-            const locked hold;
-            while (running.load(std::memory_order_acquire) != 0) pthread_cond_wait(&pool.done, &pool.lock);
-            return;
-        }
-        std::this_thread::yield();
+    for (sampling::detail::backoff wait; running.load(std::memory_order_acquire) != 0;) {
+        if (wait.keep_spinning()) continue;
+        const locked hold;
+        while (running.load(std::memory_order_acquire) != 0) pthread_cond_wait(&pool.done, &pool.lock);
+        return;
     }
 }
 
@@ -282,7 +282,7 @@ helper_call::~helper_call() {
             helper &h = pool.helpers[i];
             if (h.call == this && h.state == seat_state::lent) {
                 park(i);
-                seat_over(this);
+                running.fetch_sub(1, std::memory_order_relaxed);
             }
         }
     }
