@@ -36,25 +36,19 @@ constexpr jump_powers make_jump_powers() {
 
 constexpr jump_powers jump_table = make_jump_powers();
 
-// M^(2^32) by bytes: byte_image[b][v] is the image of the word whose byte b
-// is v and whose other bytes are 0.  Eight lookups replace 64 masked XORs.
-struct byte_tables {
-    uint64_t byte_image[8][256];
-};
-
-constexpr byte_tables make_stride_tables() {
-    byte_tables t{};
+constexpr sampling::detail::stride_bytes make_stride_tables() {
+    sampling::detail::stride_bytes t{};
     const bit_matrix &m = jump_table.powers[SAMPLING_MODEL_STREAM_BITS];
     for (int b = 0; b < 8; ++b)
         for (int v = 0; v < 256; ++v) t.byte_image[b][v] = apply(m, static_cast<uint64_t>(v) << (8 * b));
     return t;
 }
 
-constexpr byte_tables stride_table = make_stride_tables();
-
 }  // namespace
 
 namespace sampling::detail {
+
+constinit const stride_bytes stride_table = make_stride_tables();
 
 uint64_t jumped(uint64_t state, uint64_t steps) {
     if (steps == 0) return state;
@@ -62,13 +56,6 @@ uint64_t jumped(uint64_t state, uint64_t steps) {
     for (int k = 0; steps != 0; ++k, steps >>= 1)
         if (steps & 1) x = apply(jump_table.powers[k], x);
     return x;
-}
-
-uint64_t next_stream(uint64_t state) {
-    const uint64_t x = core::nonzero_state(state);
-    uint64_t r = 0;
-    for (int b = 0; b < 8; ++b) r ^= stride_table.byte_image[b][(x >> (8 * b)) & 0xFF];
-    return r;
 }
 
 }  // namespace sampling::detail

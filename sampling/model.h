@@ -18,9 +18,11 @@ namespace sampling::detail {
 // anything: SAMPLING_OK or one of its documented errors.
 int check_model_run(bool have_model, bool have_out, uint64_t first, int n);
 
-// A chunk is at most this many simulations: the walker's start-up (one jump,
-// under a microsecond) is shared by all of them.
+// A chunk is at most this many simulations, and at least as many as take
+// least_chunk_seconds (as the calling thread measured them): the walker's
+// start-up (one jump, up to a microsecond) is shared by all of them.
 constexpr int largest_chunk = 1024;
+constexpr double least_chunk_seconds = 30e-6;
 // Chunks per thread, when the run is short enough to make chunks smaller:
 // enough for a slow simulation on one thread to be made up by the others.
 constexpr int chunks_per_worker = 16;
@@ -80,10 +82,10 @@ bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
     auto walker = make_walker();
     const bool ready = walker.ready();
     int done = 0, workers = 1;
+    double each = 0.0;  // seconds a simulation, once measured
     if (threads == 1 || n <= 1) {
         workers = 1;
     } else if (ready) {
-        double each = 0.0;
         done = walk_timed(walker, n, &each);
         if (done == n) return true;
         workers = std::min(workers_for(each * (n - done), threads), n - done);
@@ -97,7 +99,9 @@ bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
         return ready;
     }
     const int rest = n - done;
-    const int chunk = std::clamp(rest / (workers * chunks_per_worker), 1, largest_chunk);
+    const double timed = each > 0.0 ? std::min(least_chunk_seconds / each, double{largest_chunk}) : 1.0;
+    const int chunk =
+        std::clamp(std::max(rest / (workers * chunks_per_worker), static_cast<int>(timed)), 1, largest_chunk);
     const int chunks = (rest - 1) / chunk + 1;
     std::atomic<int> next{0};
     const auto claim = [&next, n, done, chunk, chunks](auto &w) {
