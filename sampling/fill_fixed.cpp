@@ -30,7 +30,7 @@ constexpr double uniform_ns = 3.0, normal_ns = 30.0, lognormal_ns = 35.0, to_ns 
 // enough that the jump to a block's start (about half a microsecond) does
 // not count.
 constexpr int least_block = 1 << 11, largest_block = 1 << 14;
-constexpr int blocks_per_worker = 8;
+constexpr int blocks_per_worker = 32;
 
 template <uint64_t Steps, typename Draw>
 void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, Draw draw) {
