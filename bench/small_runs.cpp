@@ -10,10 +10,12 @@
 // draws is timed well above the clock's resolution.  C (bench/capacity.h) is
 // measured before, during and after each row; the median is printed.
 //
-//   small_runs [filter]    only the operations whose name contains filter
+//   small_runs [filter [from]]   only the operations whose name contains
+//                                filter, from n = from (a power of 10) up
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -120,6 +122,7 @@ void row(const operation &op, int n, int cpus) {
 
 int main(int argc, char **argv) {
     const char *filter = argc > 1 ? argv[1] : "";
+    const int from = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     const int cpus = sampling_available_cpus();
     std::printf(
         "CPUs available: %d; times per call in us (medians); 0/1 = the median per-round ratio;\n"
@@ -129,7 +132,8 @@ int main(int argc, char **argv) {
                 "threads=0", "0/1", "speedup", "C", "sp/C", "plain", "1/pl", "0/pl");
     for (const operation &op : operations) {
         if (std::strstr(op.name, filter) == nullptr) continue;
-        for (int n = 1; n <= 10000000; n *= 10) row(op, n, cpus);
+        for (int n = 1; n <= 10000000; n *= 10)
+            if (n >= from) row(op, n, cpus);
     }
     return 0;
 }
