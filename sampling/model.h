@@ -32,11 +32,12 @@ constexpr int chunks_per_worker = 16;
 constexpr double probe_seconds = 20e-6;
 
 // Walks simulations from 0 on the calling thread, in pieces that double
-// ([0, 1), [1, 2), [2, 4), ...: each piece's first index is a power of 2, so
-// the walker's jump to it is one matrix), until they have taken
-// probe_seconds or all n are done; or, once the rest at the pace measured is
-// too short to pay for helpers, it walks the rest too.  Returns the
-// simulations walked and sets *seconds_each.
+// ([0, 1), [1, 2), [2, 4), ...: a walker that goes on from its last piece
+// needs no jump, and one that jumps finds each piece's first index a power
+// of 2, one matrix), until they have taken probe_seconds or all n are done;
+// or, once the rest at the pace measured is too short to pay for helpers,
+// it walks the rest too.  Returns the simulations walked and sets
+// *seconds_each.
 template <typename Walker>
 int walk_timed(Walker &walker, int n, double *seconds_each) {
     using clock = std::chrono::steady_clock;

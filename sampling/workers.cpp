@@ -1,6 +1,5 @@
 // workers.cpp - the CPUs this process may use: its affinity mask, limited by
-// a cgroup CPU quota where one is set; and how many of them a call's work
-// pays for.
+// a cgroup CPU quota where one is set.
 #include "sampling/workers.h"
 
 #include <fcntl.h>
@@ -192,15 +191,6 @@ int current_quota() {
     return quota;
 }
 
-// Helpers pay only for work of at least this much on one thread, and each
-// worker's share must be at least seconds_per_worker.  Waking a helper
-// costs its waker about 15 us on the virtual machines measured, and the
-// helper takes from 40 us to milliseconds to run; the caller works on
-// meanwhile and never waits for one that has not started, so what a call
-// can lose to helpers that come late is about one wake.
-constexpr double least_parallel_seconds = 400e-6;
-constexpr double seconds_per_worker = 100e-6;
-
 }  // namespace
 
 namespace sampling::detail {
@@ -209,15 +199,6 @@ int resolve_threads(int threads) {
     if (threads == 1) return 1;
     const int cpus = sampling_available_cpus();
     return threads >= 1 ? std::min(threads, cpus) : cpus;
-}
-
-bool helpers_pay(double seconds) { return seconds >= least_parallel_seconds; }
-
-int workers_for(double seconds, int threads) {
-    if (threads == 1 || !helpers_pay(seconds)) return 1;
-    const int cpus = resolve_threads(threads);
-    const double shares = seconds / seconds_per_worker;
-    return shares >= cpus ? cpus : std::max(1, static_cast<int>(shares));
 }
 
 }  // namespace sampling::detail
