@@ -25,6 +25,14 @@
 
 #include "sampling/sampling.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define SAMPLING_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SAMPLING_TSAN 1
+#endif
+#endif
+
 namespace {
 
 // ---- A model run that is always spread ------------------------------------------
@@ -110,12 +118,12 @@ double one_normal(void *, uint64_t *s) { return sample_unit_normal(s); }
 // Records whether every simulation of a run ran on one given thread.
 struct on_thread {
     std::thread::id expected;
-    bool all_there = true;
+    std::atomic<bool> all_there{true};
 };
 
 double note_thread(void *context, uint64_t *s) {
     auto *t = static_cast<on_thread *>(context);
-    if (std::this_thread::get_id() != t->expected) t->all_there = false;
+    if (std::this_thread::get_id() != t->expected) t->all_there.store(false);
     return sample_unit_normal(s);
 }
 
@@ -130,7 +138,8 @@ TEST(Threads, CallsFromInsideAModelRunInlineOnItsThread) {
         uint64_t a = *s, b = *s;
         sample_fill_normal(0, 1, filled.data(), fill_n, 0, &a);
         for (double &x : alone) x = sample_normal(0, 1, &b);
-        on_thread t{std::this_thread::get_id()};
+        on_thread t;
+        t.expected = std::this_thread::get_id();
         std::vector<double> ran(inner_n), ran_alone(inner_n);
         sample_model(note_thread, &t, *s, 0, ran.data(), inner_n, 0);
         sample_model(one_normal, nullptr, *s, 0, ran_alone.data(), inner_n, 1);
@@ -190,7 +199,8 @@ TEST(Threads, ConcurrentCallersGetTheBitsOfOneThread) {
 // ---- In a child process --------------------------------------------------------
 
 // Runs body in a child process, killed by an alarm after `seconds`; its exit
-// code, or 128 + the signal that ended it.
+// code, or 128 + the signal that ended it.  (ThreadSanitizer cannot start
+// threads in the child of a process with threads: those tests skip there.)
 int in_child(const std::function<int()> &body, unsigned seconds = 60) {
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -207,6 +217,9 @@ int in_child(const std::function<int()> &body, unsigned seconds = 60) {
 // in the middle of spread calls, calls the library with the bits of one
 // thread and spreads a run over helpers of its own.
 TEST(Pool, ForkedChildCallsTheLibrary) {
+#ifdef SAMPLING_TSAN
+    GTEST_SKIP() << "ThreadSanitizer starts no threads after a fork";
+#endif
     const big_calls expected = make_calls(900, 1);
     ASSERT_TRUE(make_calls(900, 0) == expected);  // the pool is alive
     const bool can_spread = sampling_available_cpus() >= 2;
@@ -217,10 +230,18 @@ TEST(Pool, ForkedChildCallsTheLibrary) {
         spread(run, 64);
         return can_spread && run.threads.load() < 2 ? 2 : 0;
     };
-    std::atomic<bool> stop{false};
+    // The busy thread's calls allocate nothing (a sanitizer's allocator can
+    // be left locked in a child forked while another thread allocates).
+    std::atomic<bool> stop{false}, allocated{false};
     std::thread busy([&] {
-        while (!stop.load()) make_calls(901, 0);
+        std::vector<double> normals(300000), runs(200000);
+        allocated = true;
+        for (uint64_t s = 901; !stop.load();) {
+            sample_fill_normal(0, 1, normals.data(), 300000, 0, &s);
+            sample_model(one_normal, nullptr, s, 0, runs.data(), 200000, 0);
+        }
     });
+    while (!allocated.load()) std::this_thread::yield();
     for (int f = 0; f < 3; ++f) {
         EXPECT_EQ(in_child(child), 0) << "fork " << f << " (1: other bits; 2: not spread)";
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -244,6 +265,9 @@ bool first_cpus(int count, cpu_set_t *set) {
 // the next call counts the new CPUs, a run on one CPU stays on the calling
 // thread, and a run on two runs its helpers on those two.
 TEST(Pool, ThreadCountFollowsAnAffinityChange) {
+#ifdef SAMPLING_TSAN
+    GTEST_SKIP() << "ThreadSanitizer starts no threads after a fork";
+#endif
     cpu_set_t one, two;
     if (sampling_available_cpus() < 3 || !first_cpus(1, &one) || !first_cpus(2, &two))
         GTEST_SKIP() << "needs 3 CPUs";
