@@ -14,25 +14,33 @@
 #include "sampling/workers.h"
 
 namespace core = sampling::core;
+using sampling::detail::call_threads;
 using sampling::detail::jumped;
-using sampling::detail::resolve_threads;
 using sampling::detail::run_workers;
+using sampling::detail::workers_for;
 
 namespace {
 
-// Blocks are small enough that the threads finish together (a block of
-// normals is about half a millisecond) and large enough that the jump to a
-// block's start (about a microsecond) does not count.
-constexpr int fixed_block = 1 << 14;
+// What one draw costs on one thread (ns, bench/fill_scaling on the
+// development machine): the fill's work decides whether helpers pay.
+constexpr double uniform_ns = 3.0, normal_ns = 30.0, lognormal_ns = 35.0, to_ns = 47.0;
+constexpr double triangular_ns = 6.0, discrete_ns = 10.0, bernoulli_ns = 3.0, exponential_ns = 9.0,
+                 weibull_ns = 30.0;
+
+// Blocks are small enough that the threads finish together (at most about
+// half a millisecond of normals, fewer where the fill is short) and large
+// enough that the jump to a block's start (about half a microsecond) does
+// not count.
+constexpr int least_block = 1 << 11, largest_block = 1 << 14;
+constexpr int blocks_per_worker = 32;
 
 template <uint64_t Steps, typename Draw>
-void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
+void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, Draw draw) {
     if (n < 1) return;
-    const int blocks = (n - 1) / fixed_block + 1;
-    // Starting a thread costs about as much as a few thousand cheap draws:
-    // give each thread enough work to be worth it.
-    constexpr int least_per_thread = Steps == 1 ? 1 << 19 : 1 << 16;
-    const int workers = std::min({resolve_threads(threads), blocks, (n - 1) / least_per_thread + 1});
+    int workers = workers_for(static_cast<double>(n) * ns_per_draw * 1e-9, call_threads(threads));
+    const int block = std::clamp(n / (workers * blocks_per_worker), least_block, largest_block);
+    const int blocks = (n - 1) / block + 1;
+    workers = std::min(workers, blocks);
     if (workers == 1) {
         for (int i = 0; i < n; ++i) out[i] = draw(seed);
         return;
@@ -41,7 +49,7 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
     std::atomic<int> next{0};
     run_workers(workers, [&](int) {
         for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int lo = b * fixed_block, hi = lo + std::min(fixed_block, n - lo);
+            const int lo = b * block, hi = lo + std::min(block, n - lo);
             uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
             for (int i = lo; i < hi; ++i) out[i] = draw(&s);
         }
@@ -54,32 +62,35 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, Draw draw) {
 extern "C" {
 
 void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<1>(out, n, threads, seed, [](uint64_t *s) { return core::unit_uniform(s); });
+    fill_fixed<1>(out, n, threads, seed, uniform_ns, [](uint64_t *s) { return core::unit_uniform(s); });
 }
 
 void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::uniform_draw(start, end, s); });
+    fill_fixed<1>(out, n, threads, seed, uniform_ns,
+                  [=](uint64_t *s) { return core::uniform_draw(start, end, s); });
 }
 
 void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [](uint64_t *s) { return core::unit_normal(s); });
+    fill_fixed<2>(out, n, threads, seed, normal_ns, [](uint64_t *s) { return core::unit_normal(s); });
 }
 
 void sample_fill_normal(double mean, double sigma, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::normal_draw(mean, sigma, s); });
+    fill_fixed<2>(out, n, threads, seed, normal_ns,
+                  [=](uint64_t *s) { return core::normal_draw(mean, sigma, s); });
 }
 
 void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed,
+    fill_fixed<2>(out, n, threads, seed, lognormal_ns,
                   [=](uint64_t *s) { return core::lognormal_draw(logmean, logsigma, s); });
 }
 
 void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::ci90_draw(low, high, s); });
+    fill_fixed<2>(out, n, threads, seed, normal_ns,
+                  [=](uint64_t *s) { return core::ci90_draw(low, high, s); });
 }
 
 void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, [=](uint64_t *s) { return core::to_draw(low, high, s); });
+    fill_fixed<2>(out, n, threads, seed, to_ns, [=](uint64_t *s) { return core::to_draw(low, high, s); });
 }
 
 // The one-step samplers of the elicited distributions.  Parameters outside
@@ -88,33 +99,38 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
 
 void sample_fill_triangular(double low, double mode, double high, double *out, int n, int threads,
                             uint64_t *seed) {
-    if (core::mode_is_outside(low, mode, high)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
+    if (core::mode_is_outside(low, mode, high))
+        return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
     const core::triangle t = core::triangle_setup(low, mode, high);
-    fill_fixed<1>(out, n, threads, seed,
+    fill_fixed<1>(out, n, threads, seed, triangular_ns,
                   [=](uint64_t *s) { return core::triangle_at(t, core::unit_uniform(s)); });
 }
 
 void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
                           uint64_t *seed) {
-    if (core::discrete_is_bad(values, weights, k)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
+    if (core::discrete_is_bad(values, weights, k))
+        return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
     const double total = core::sum_in_order(weights, k);
-    fill_fixed<1>(out, n, threads, seed,
+    fill_fixed<1>(out, n, threads, seed, discrete_ns,
                   [=](uint64_t *s) { return core::discrete_pick(values, weights, k, total, s); });
 }
 
 void sample_fill_bernoulli(double p, double *out, int n, int threads, uint64_t *seed) {
-    if (std::isnan(p)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
-    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::bernoulli_draw(p, s); });
+    if (std::isnan(p)) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
+    fill_fixed<1>(out, n, threads, seed, bernoulli_ns,
+                  [=](uint64_t *s) { return core::bernoulli_draw(p, s); });
 }
 
 void sample_fill_exponential(double rate, double *out, int n, int threads, uint64_t *seed) {
-    if (core::exponential_rate_is_bad(rate)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
-    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::exponential_draw(rate, s); });
+    if (core::exponential_rate_is_bad(rate)) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
+    fill_fixed<1>(out, n, threads, seed, exponential_ns,
+                  [=](uint64_t *s) { return core::exponential_draw(rate, s); });
 }
 
 void sample_fill_weibull(double shape, double scale, double *out, int n, int threads, uint64_t *seed) {
-    if (core::weibull_is_bad(shape, scale)) return fill_fixed<0>(out, n, threads, seed, core::no_draw);
-    fill_fixed<1>(out, n, threads, seed, [=](uint64_t *s) { return core::weibull_draw(shape, scale, s); });
+    if (core::weibull_is_bad(shape, scale)) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
+    fill_fixed<1>(out, n, threads, seed, weibull_ns,
+                  [=](uint64_t *s) { return core::weibull_draw(shape, scale, s); });
 }
 
 }  // extern "C"

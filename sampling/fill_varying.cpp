@@ -22,22 +22,24 @@
 #include "sampling/workers.h"
 
 namespace core = sampling::core;
-using sampling::detail::resolve_threads;
+using sampling::detail::call_threads;
 using sampling::detail::run_workers;
+using sampling::detail::workers_for;
 
 namespace {
 
-// Blocks of an in-place transform, and the least work worth a thread: a
-// transform costs a few nanoseconds to a few tens a value.
+// Blocks of an in-place transform, and what a value costs (a few
+// nanoseconds to a few tens): the pool's rule decides whether helpers pay.
 constexpr int map_block = 1 << 14;
-constexpr int least_per_thread = 1 << 17;
+constexpr double transform_ns = 5.0;
 
 // out[i] = f(out[i]) for i in [0, n), on up to `threads` threads.
 template <typename F>
 void transform_in_place(double *out, int n, int threads, F f) {
     if (n < 1) return;
     const int blocks = (n - 1) / map_block + 1;
-    const int workers = std::min({resolve_threads(threads), blocks, (n - 1) / least_per_thread + 1});
+    const int workers =
+        std::min(workers_for(static_cast<double>(n) * transform_ns * 1e-9, call_threads(threads)), blocks);
     if (workers == 1) {
         for (int i = 0; i < n; ++i) out[i] = f(out[i]);
         return;

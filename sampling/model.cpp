@@ -25,16 +25,20 @@ uint64_t model_state(uint64_t seed, uint64_t index) {
 }
 
 // Walks chunks of simulations: simulate(j, &state) for each j of the chunk,
-// with the state simulation first + j starts from.
+// with the state simulation first + j starts from.  A chunk that begins
+// where the walker's last one ended goes on from the start it had reached,
+// without a jump (the calling thread's first pieces, timed, are such).
 template <typename Simulate>
 struct stream_walker {
     uint64_t seed, first;
     Simulate simulate;
+    int next = -1;  // the simulation whose start `start` holds
+    uint64_t start = 0;
 
     bool ready() const { return true; }
 
-    void walk(int lo, int hi) const {
-        uint64_t start = model_state(seed, first + static_cast<uint64_t>(lo));
+    void walk(int lo, int hi) {
+        if (lo != next) start = model_state(seed, first + static_cast<uint64_t>(lo));
         for (int j = lo; j < hi; ++j) {
             // The next start is computed first: its lookups then overlap the
             // model's work instead of waiting behind it.
@@ -42,6 +46,7 @@ struct stream_walker {
             start = next_stream(start);
             simulate(j, &s);
         }
+        next = hi;
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "sampling/workers.h"
@@ -17,47 +18,112 @@ namespace sampling::detail {
 // anything: SAMPLING_OK or one of its documented errors.
 int check_model_run(bool have_model, bool have_out, uint64_t first, int n);
 
-// A chunk is at most this many simulations: the walker's start-up (one jump,
-// under a microsecond) is shared by all of them.
+// A chunk is at most this many simulations, and at least as many as take
+// least_chunk_seconds (as the calling thread measured them): the walker's
+// start-up (one jump, up to a microsecond) is shared by all of them.
 constexpr int largest_chunk = 1024;
+constexpr double least_chunk_seconds = 30e-6;
 // Chunks per thread, when the run is short enough to make chunks smaller:
 // enough for a slow simulation on one thread to be made up by the others.
 constexpr int chunks_per_worker = 16;
+// The calling thread times the run's first simulations before it wakes any
+// helper: at least this long, or until the rest is clearly too short to pay
+// for helpers.
+constexpr double probe_seconds = 20e-6;
+
+// Walks simulations from 0 on the calling thread, in pieces that double
+// ([0, 1), [1, 2), [2, 4), ...: a walker that goes on from its last piece
+// needs no jump, and one that jumps finds each piece's first index a power
+// of 2, one matrix), until they have taken probe_seconds or all n are done;
+// or, once the rest at the pace measured is too short to pay for helpers,
+// it walks the rest too.  Returns the simulations walked and sets
+// *seconds_each.
+template <typename Walker>
+int walk_timed(Walker &walker, int n, double *seconds_each) {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    for (int done = 0;;) {
+        const int hi = done == 0 ? 1 : done < n - done ? 2 * done : n;
+        walker.walk(done, hi);
+        done = hi;
+        const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+        *seconds_each = seconds / done;
+        if (done == n || seconds >= probe_seconds) return done;
+        if (!helpers_pay(*seconds_each * (n - done))) {
+            walker.walk(done, n);
+            return n;
+        }
+    }
+}
 
 // Runs simulations [0, n) in chunks on up to `threads` threads (< 1: every
 // CPU).  Each thread makes its own walker with make_walker() and calls
-// walk(lo, hi) for every chunk [lo, hi) it claims from a shared counter, in
-// increasing order, so models of uneven cost still balance; on one thread
-// the one walker walks [0, n) at once.  A walker whose ready() is false (it
+// walk(lo, hi) for every chunk [lo, hi) it claims, in increasing order, so
+// models of uneven cost still balance.  A walker whose ready() is false (it
 // could not get its memory) claims nothing; the others do its share.
 // Returns false only when no thread had a ready walker, and then nothing
 // was walked.
 //
-// Each worker holds its own copies of what the loop reads: a model call is
+// Threads only where they pay: the calling thread walks the first
+// simulations itself, timing them (walk_timed), and wakes helpers for the
+// rest only when the time measured says they pay (workers_for).  A short
+// run stays on the calling thread; which thread walks a simulation never
+// changes its numbers.  Inside another call (from a model, or on a helper)
+// the run stays on its thread, and models called here run their own calls
+// inline.
+//
+// Each helper holds its own copies of what the loop reads: a model call is
 // opaque, so those are read again after every call, and on another thread's
 // stack they would share cache lines with the states that thread's model
 // writes.
 template <typename MakeWalker>
 bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
-    const int workers = std::min(resolve_threads(threads), n);
-    if (workers <= 1) {
-        auto walker = make_walker();
-        if (!walker.ready()) return false;
-        walker.walk(0, n);
-        return true;
+    threads = call_threads(threads);
+    const call_scope inside;
+    auto walker = make_walker();
+    const bool ready = walker.ready();
+    int done = 0, workers = 1;
+    double each = 0.0;  // seconds a simulation, once measured
+    if (threads == 1 || n <= 1) {
+        workers = 1;
+    } else if (ready) {
+        done = walk_timed(walker, n, &each);
+        if (done == n) return true;
+        workers = std::min(workers_for(each * (n - done), threads), n - done);
+    } else {
+        // Nothing to time: every thread tries, and the caller waits for the
+        // helpers it was lent, late or not, since only they can walk.
+        workers = std::min(resolve_threads(threads), n);
     }
-    const int chunk = std::clamp(n / (workers * chunks_per_worker), 1, largest_chunk);
-    const int chunks = (n - 1) / chunk + 1;
+    if (workers <= 1) {
+        if (ready) walker.walk(done, n);
+        return ready;
+    }
+    const int rest = n - done;
+    const double timed = each > 0.0 ? std::min(least_chunk_seconds / each, double{largest_chunk}) : 1.0;
+    const int chunk =
+        std::clamp(std::max(rest / (workers * chunks_per_worker), static_cast<int>(timed)), 1, largest_chunk);
+    const int chunks = (rest - 1) / chunk + 1;
     std::atomic<int> next{0};
-    run_workers(workers, [&next, n, chunk, chunks, make_walker](int) {
-        auto walker = make_walker();
-        if (!walker.ready()) return;
+    const auto claim = [&next, n, done, chunk, chunks](auto &w) {
         for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-            const int lo = c * chunk;
-            walker.walk(lo, lo + std::min(chunk, n - lo));  // no overflow near INT_MAX
+            const int lo = done + c * chunk;
+            w.walk(lo, lo + std::min(chunk, n - lo));  // no overflow near INT_MAX
         }
-    });
-    return next.load(std::memory_order_relaxed) > 0;
+    };
+    auto *const own = ready ? &walker : nullptr;
+    run_workers(
+        workers,
+        [claim, make_walker, own](int index) {
+            if (index == 0) {
+                if (own != nullptr) claim(*own);
+                return;
+            }
+            auto mine = make_walker();
+            if (mine.ready()) claim(mine);
+        },
+        ready ? late_helpers::taken_back : late_helpers::awaited);
+    return ready || next.load(std::memory_order_relaxed) > 0;
 }
 
 }  // namespace sampling::detail

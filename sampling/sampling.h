@@ -190,7 +190,10 @@ void sample_jump(uint64_t steps, uint64_t *seed);
  * n calls of that sampler would leave it.  Array and state are bit for bit
  * those of the loop `for (i = 0; i < n; i++) out[i] = sample_X(..., seed);`
  * for every thread count.  threads < 1 means every CPU this process may use
- * (sampling_available_cpus), and a count above that is treated as that many.
+ * (sampling_available_cpus), and a count above that is treated as that many;
+ * those are the most a fill uses: a fill whose draws would take less than
+ * about 0.4 ms on one thread stays on the calling thread, as does a fill
+ * called from inside a model.
  * n < 1 writes nothing and leaves the state unchanged.  Extra memory is
  * bounded by threads times a fixed window (about 550 KB a thread for gamma,
  * 1.1 MB for beta, laplace and PERT, nothing for the others), whatever n
@@ -229,10 +232,17 @@ void sample_fill_student_t(double dof, double *out, int n, int threads, uint64_t
 
 /* ---- Threads --------------------------------------------------------------- */
 
-/* The CPUs this process may use: the CPUs of its affinity mask, limited by
- * a cgroup CPU quota where one is set (quota / period, rounded up), or the
- * online CPUs when the mask cannot be read.  At least 1, at most 1024.
- * threads < 1 in a fill or a model run means this many. */
+/* The CPUs this process may use: the CPUs of the calling thread's affinity
+ * mask, limited by a cgroup CPU quota where one is set (quota / period,
+ * rounded up), or the online CPUs when the mask cannot be read.  At least 1,
+ * at most 1024.  The mask is read at every call, the quota at most once a
+ * second.  threads < 1 in a fill or a model run means this many.
+ *
+ * The helper threads of the fills and model runs come from a pool started on
+ * first use and kept between calls (it holds threads, no states); a call
+ * takes the helpers idle at its start, so calls from several threads at once
+ * share them, and the helpers follow the caller's affinity mask.  A call
+ * made from inside a model runs on that model's thread. */
 int sampling_available_cpus(void);
 
 /* ---- Status codes ----------------------------------------------------------- */
@@ -285,7 +295,9 @@ uint64_t sample_model_state(uint64_t seed, uint64_t index);
 
 /* Runs simulations first .. first + n - 1 on `threads` threads (< 1: every
  * CPU, sampling_available_cpus; never more than that): out[j] = model(context, &s) with
- * s = sample_model_state(seed, first + j).  The same bits for every thread
+ * s = sample_model_state(seed, first + j).  The calling thread runs the first
+ * simulations itself, timing them, and wakes helpers for the rest only when
+ * they would take long enough (about 0.4 ms on one thread) to pay.  The same bits for every thread
  * count, and one call equals its range run in pieces and concatenated.
  * Returns SAMPLING_OK; n = 0 is a successful no-op.  Errors, with nothing
  * called or written: SAMPLING_ERROR_COUNT for n < 0, SAMPLING_ERROR_NULL for

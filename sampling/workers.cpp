@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "sampling/sampling.h"
 
@@ -168,11 +171,32 @@ int quota_limit() {
     return least;
 }
 
+// The quota changes rarely (a container resized), and reading it opens
+// several files (about 36 us here), so it is read again only once it is a
+// second old; the affinity mask, a fraction of a microsecond, is read on
+// every call.  Threads that race to refresh it each read the same files.
+constexpr int64_t quota_lifetime_ns = 1000000000;
+std::atomic<int> cached_quota{0};
+std::atomic<int64_t> quota_read_at{0};  // steady-clock ns; 0: never read
+
+int current_quota() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const int64_t at = quota_read_at.load(std::memory_order_acquire);
+    if (at != 0 && now - at < quota_lifetime_ns) return cached_quota.load(std::memory_order_relaxed);
+    const int quota = quota_limit();
+    cached_quota.store(quota, std::memory_order_relaxed);
+    quota_read_at.store(now == 0 ? 1 : now, std::memory_order_release);
+    return quota;
+}
+
 }  // namespace
 
 namespace sampling::detail {
 
 int resolve_threads(int threads) {
+    if (threads == 1) return 1;
     const int cpus = sampling_available_cpus();
     return threads >= 1 ? std::min(threads, cpus) : cpus;
 }
@@ -183,7 +207,7 @@ extern "C" int sampling_available_cpus(void) {
     int cpus = affinity_cpus();
     if (cpus < 1)
         cpus = static_cast<int>(std::min(std::thread::hardware_concurrency(), unsigned{most_threads}));
-    const int quota = quota_limit();
+    const int quota = current_quota();
     if (quota > 0) cpus = std::min(cpus, quota);
     return std::clamp(cpus, 1, most_threads);
 }

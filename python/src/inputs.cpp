@@ -26,7 +26,6 @@
 #include "sampling/jump.h"
 #include "sampling/model.h"
 #include "sampling/sampling.h"
-#include "sampling/workers.h"
 
 namespace sampling::python {
 
@@ -35,13 +34,6 @@ namespace {
 using sampling::detail::jumped;
 using sampling::detail::next_stream;
 
-// Draws a thread is given at least: starting one costs about as much as a
-// few thousand cheap draws.
-constexpr int least_per_thread = 4096;
-
-int threads_for(int n, int threads) {
-    return std::min(sampling::detail::resolve_threads(threads), std::max(1, n / least_per_thread));
-}
 
 // Writes the starts of rows [lo, hi): one jump, then next_stream steps.
 struct start_walker {
@@ -144,7 +136,7 @@ input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::ha
     input_states in{std::vector<uint64_t>(static_cast<size_t>(r.n)), threads};
     if (r.n > 0) {
         py::gil_scoped_release unlocked;
-        sampling::detail::run_chunked(r.n, threads_for(r.n, threads), [&] {
+        sampling::detail::run_chunked(r.n, threads, [&] {
             return start_walker{r.seed, r.first, r.stride, r.offset, static_cast<uint32_t>(l), in.states.data()};
         });
     }
@@ -175,7 +167,7 @@ void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_seque
                 py::gil_scoped_release unlocked;
                 const parameter *const ps = p.data();
                 const auto one = [=]([[maybe_unused]] size_t i, uint64_t *state) { return draw(ps[I].at(i)..., state); };
-                sampling::detail::run_chunked(n, threads_for(n, in.threads), [&] {
+                sampling::detail::run_chunked(n, in.threads, [&] {
                     return draw_walker<decltype(one), R>{one, in.states.data(), o, m};
                 });
             }

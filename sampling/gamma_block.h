@@ -1,0 +1,237 @@
+// gamma_block.h - one block of aligned gamma candidates: evaluated once for
+// every shape of a fill, walked ahead from each phase a draw can be in when
+// the block begins, and the draws it gives when the fill reaches it.
+//
+// Internal, for the gamma-family fills (fill_gamma.cpp); like core.h, whose
+// gamma steps it uses, everything here has internal linkage.  With shapes of
+// at least 1 a candidate takes 3 steps (normal, then uniform), or 2 when its
+// v <= 0 (it is thrown).  A block holds `count` candidates that start 3
+// steps apart; a thrown candidate ends what the block can give.
+#ifndef SAMPLING_GAMMA_BLOCK_H
+#define SAMPLING_GAMMA_BLOCK_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "sampling/core.h"
+
+namespace sampling::detail {
+namespace {
+
+// Steps of an aligned candidate, and of a thrown one (v <= 0: no uniform).
+constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
+
+// One gamma draw (shapes == 1) or the ratio of two (shapes == 2), both
+// shapes >= 1.
+struct gamma_plan {
+    int shapes;
+    core::gamma_shape g[2];
+};
+
+// The draw being built: a gamma draw of the first shape, or a ratio whose
+// first gamma (pending) is known and whose second is looked for.
+struct walk_state {
+    int phase;       // 0: looking for the first shape; 1: for the second
+    double pending;  // the first gamma of a ratio, in phase 1
+};
+
+struct walk_result {
+    int completed;  // draws finished in this stretch
+    int consumed;   // candidates used; at a thrown one, its index
+    bool thrown;    // stopped at a candidate with v <= 0
+    walk_state end;
+};
+
+// A candidate's flags: accepted, or thrown (v <= 0), for each shape.
+constexpr uint8_t accepted_bit(int shape) { return static_cast<uint8_t>(1u << (2 * shape)); }
+constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(2u << (2 * shape)); }
+
+// Candidates of one block: accept or throw flags per shape, and the value
+// each shape would take.  The thread that evaluates the block also walks it
+// ahead from each phase a draw can be in when the block begins: how the walk
+// ends (walked[p]) and the draws it completes, the first own[p] of them in
+// draws[p] and the rest in draws[0] from shared_from[p] on (the walk from
+// phase 1 soon meets the one from phase 0, and from there on both take the
+// same candidates to the same draws).  From phase 1 the first draw needs the
+// previous block's pending gamma, so take_draws redoes it; every other draw
+// is final.
+class candidate_block {
+   public:
+    // Room for `len` candidates of `plan`; throws std::bad_alloc.  The
+    // memory is left as it comes: the thread that first evaluates into it
+    // touches it, so the pages of a fresh window fault in on the helpers, in
+    // parallel, not on the caller before they start.
+    void allocate(const gamma_plan &plan, int len);
+
+    // Evaluates `count` candidates, the first starting at state s, for every
+    // shape of the plan, and walks them ahead from both phases.
+    void evaluate(const gamma_plan &plan, uint64_t s, int count);
+
+    // The draws the block gives when it begins in state `st`, written to out
+    // (at most `limit` of them): copied from the walk done ahead or, in the
+    // block where the fill ends, walked again to stop at the last draw.
+    walk_result take_draws(const gamma_plan &plan, int count, walk_state st, int limit, double *out) const;
+
+   private:
+    walk_result walk(const gamma_plan &plan, int count, walk_state st, int limit, double *out) const;
+    void evaluate_candidates(const gamma_plan &plan, uint64_t s, int count);
+    bool walks_meet(int count, int *at, int *draws_before) const;
+    void walk_ahead(const gamma_plan &plan, int count);
+
+    std::unique_ptr<uint8_t[]> flags_;
+    std::unique_ptr<double[]> value_[2];
+    std::unique_ptr<double[]> draws_[2];
+    walk_result walked_[2] = {};
+    int own_[2] = {};
+    int shared_from_[2] = {};
+};
+
+// ---- How a block is evaluated and walked -------------------------------------------
+
+void candidate_block::allocate(const gamma_plan &plan, int len) {
+    const size_t size = static_cast<size_t>(len);
+    flags_.reset(new uint8_t[size]);
+    for (int k = 0; k < plan.shapes; ++k) {
+        value_[k].reset(new double[size]);
+        draws_[k].reset(new double[size]);
+    }
+}
+
+void candidate_block::evaluate(const gamma_plan &plan, uint64_t s, int count) {
+    evaluate_candidates(plan, s, count);
+    walk_ahead(plan, count);
+}
+
+// The flags and values of `count` candidates: gamma_accepts for each shape,
+// with the normal, the uniform, the squeeze and log u shared by both.
+void candidate_block::evaluate_candidates(const gamma_plan &plan, uint64_t s, int count) {
+    for (int j = 0; j < count; ++j) {
+        double x = core::unit_normal(&s);
+        double u = core::unit_uniform(&s);
+        const bool squeezed = core::gamma_squeezed(x, u);
+        double log_u = 0.0;
+        bool have_log_u = false;
+        uint8_t f = 0;
+        for (int k = 0; k < plan.shapes; ++k) {
+            double v = core::gamma_v(plan.g[k], x);
+            if (v <= 0.0) {
+                f |= thrown_bit(k);
+                continue;
+            }
+            const double v3 = core::gamma_cube(plan.g[k], v, &value_[k][static_cast<size_t>(j)]);
+            if (!squeezed && !have_log_u) log_u = std::log(u), have_log_u = true;
+            if (squeezed || core::gamma_log_test(plan.g[k], x, v3, log_u)) f |= accepted_bit(k);
+        }
+        flags_[static_cast<size_t>(j)] = f;
+    }
+}
+
+// Walks candidates [0, count) from `st`, finishing at most `limit` draws,
+// which it writes to out.
+walk_result candidate_block::walk(const gamma_plan &plan, int count, walk_state st, int limit,
+                                  double *out) const {
+    walk_result r{0, count, false, st};
+    for (int j = 0; j < count; ++j) {
+        const size_t i = static_cast<size_t>(j);
+        const uint8_t f = flags_[i];
+        const int k = r.end.phase;
+        if (f & thrown_bit(k)) {
+            r.consumed = j;
+            r.thrown = true;
+            return r;
+        }
+        if (!(f & accepted_bit(k))) continue;
+        if (plan.shapes == 1) {
+            out[r.completed] = value_[0][i];
+            ++r.completed;
+        } else if (k == 0) {
+            r.end = {1, value_[0][i]};
+            continue;
+        } else {
+            out[r.completed] = core::ratio(r.end.pending, value_[1][i]);
+            ++r.completed;
+            r.end.phase = 0;
+        }
+        if (r.completed == limit) {
+            r.consumed = j + 1;
+            return r;
+        }
+    }
+    return r;
+}
+
+// Where the walks of a ratio from phase 1 and from phase 0 meet: the first
+// candidate that both begin in phase 0 (no first gamma pending, so from
+// there on they are the same walk), and how many draws the walk from phase
+// 0 has completed by then.  False when a thrown candidate or the block's end
+// comes first.
+bool candidate_block::walks_meet(int count, int *at, int *draws_before) const {
+    int from0 = 0, from1 = 1, completed0 = 0;
+    for (int j = 0; j < count; ++j) {
+        if (from0 == 0 && from1 == 0) {
+            *at = j;
+            *draws_before = completed0;
+            return true;
+        }
+        const uint8_t f = flags_[static_cast<size_t>(j)];
+        if (f & (thrown_bit(from0) | thrown_bit(from1))) return false;
+        if (f & accepted_bit(from0)) {
+            completed0 += from0;
+            from0 ^= 1;
+        }
+        if (f & accepted_bit(from1)) from1 ^= 1;
+    }
+    return false;
+}
+
+// The walks ahead from each phase the block may begin in; the one from
+// phase 1 only up to where it meets the one from phase 0.
+void candidate_block::walk_ahead(const gamma_plan &plan, int count) {
+    const int unlimited = count + 1;
+    walked_[0] = walk(plan, count, {0, 0.0}, unlimited, draws_[0].get());
+    own_[0] = walked_[0].completed;
+    shared_from_[0] = 0;
+    if (plan.shapes == 1) return;
+    int at = 0, before = 0;
+    if (walks_meet(count, &at, &before)) {
+        const walk_result prefix = walk(plan, at, {1, 0.0}, unlimited, draws_[1].get());
+        walked_[1] = walked_[0];
+        walked_[1].completed = prefix.completed + walked_[0].completed - before;
+        own_[1] = prefix.completed;
+        shared_from_[1] = before;
+    } else {
+        walked_[1] = walk(plan, count, {1, 0.0}, unlimited, draws_[1].get());
+        own_[1] = walked_[1].completed;
+        shared_from_[1] = 0;
+    }
+}
+
+walk_result candidate_block::take_draws(const gamma_plan &plan, int count, walk_state st, int limit,
+                                        double *out) const {
+    walk_result r = walked_[st.phase];
+    if (r.completed >= limit) return walk(plan, count, st, limit, out);
+    if (r.completed == 0) {
+        r.end.pending = st.pending;  // nothing completed: still pending, if in phase 1
+        return r;
+    }
+    const int p = st.phase;
+    const double *own = draws_[p].get(), *shared = draws_[0].get() + shared_from_[p];
+    std::copy(own, own + own_[p], out);
+    std::copy(shared, shared + (r.completed - own_[p]), out + own_[p]);
+    if (st.phase == 1) {
+        // The first draw pairs this block's first second-shape gamma with
+        // the pending first gamma.
+        int j = 0;
+        while (!(flags_[static_cast<size_t>(j)] & accepted_bit(1))) ++j;
+        out[0] = core::ratio(st.pending, value_[1][static_cast<size_t>(j)]);
+    }
+    return r;
+}
+
+}  // namespace
+}  // namespace sampling::detail
+
+#endif
