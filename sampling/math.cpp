@@ -5,7 +5,7 @@
 // reassociation).  Where a sum must keep more than 53 bits it is carried as
 // an unevaluated pair hi + lo: two_sum and fast_two_sum give the exact
 // rounding error of an addition, two_product that of a product (Dekker's
-// splitting, since a fused multiply-add is not used).  The tables and the
+// product of split halves, since a fused multiply-add is not used).  The tables and the
 // sin and cos coefficients are written by math_tables.py into
 // math_tables.h; the log and exp polynomials are Taylor's, whose
 // coefficients 1/n are written here as hex floats.
@@ -56,15 +56,15 @@ pair fast_two_sum(double a, double b) {
     return {s, b - (s - a)};
 }
 
-// a = hi + lo with hi of 26 bits and lo of 26 (Veltkamp; |a| < 2^995).
+// a = hi + lo with hi the top 26 bits of a and lo the other 27, exactly.
 pair split(double a) {
-    const double c = a * 0x1.0000002p27;  // 2^27 + 1 = 134217729
-    const double hi = c - (c - a);
+    const double hi = from_bits(bits(a) & 0xfffffffff8000000u);
     return {hi, a - hi};
 }
 
-// a * b exactly, when neither the product nor the partial products leave
-// the normal range (Dekker).
+// a * b = hi + lo to within 2^-104 |a b| (Dekker's product on the split
+// halves: every partial product is exact but the 27-bit halves' own), when
+// nothing leaves the normal range.
 pair two_product(double a, double b) {
     const double p = a * b;
     const pair as = split(a), bs = split(b);
@@ -95,8 +95,9 @@ rounded round_to_integer(double v) {
 //     ln x = k ln 2 - ln c_i + ln(1 + r),   r = z c_i - 1,  |r| < 2^-8.
 // r is exact as r_hi + r_lo: z is cut into its top 32 bits and the rest, so
 // both products with the 21-bit c_i are exact, and z_hi c_i - 1 is exact
-// (Sterbenz); where c_i is 1, r_hi = z - 1 and r_lo = 0.  k ln2_hi + logc_hi is exact: both are multiples of 2^-43
-// below 2^10.
+// (Sterbenz); where c_i is 1, the table's mask keeps all of z in z_hi, so
+// r_hi = z - 1 and r_lo = 0.  k ln2_hi + logc_hi is exact: both are
+// multiples of 2^-43 below 2^10.
 //
 // Approximation: ln(1 + r) = r - r^2/2 + r^3 q(r), q the Taylor series
 // 1/3 - r/4 + ... + r^4/7 (degree 7 in all, truncation below 2^-61 |r|);
@@ -139,10 +140,10 @@ log_reduced log_reduce(uint64_t ix) {
     return {kd * t::ln2_hi + e.logc_hi, kd * t::ln2_lo + e.logc_lo, z_hi * e.c - 1.0, z_lo * e.c};
 }
 
-// 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7, by Estrin's scheme (pairs of terms
-// combined by powers of r^2: a shorter chain of dependent operations than
-// Horner's).  log's series ends there (truncation below 2^-61 |r|); pow's
-// adds -r^5/8.
+// The series after r - r^2/2, over r^3: 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7
+// (log's ends there: truncation below 2^-61 |r|; pow's adds -r^5/8:
+// truncation below 2^-67 |r|).  Estrin's scheme: pairs of terms combined by
+// powers of r^2, a shorter chain of dependent operations than Horner's.
 double log_series(double r, double r2) {
     const double a = 0x1.5555555555555p-2 /* 1/3 */ + r * -0x1p-2 /* -1/4 */;
     const double b = 0x1.999999999999ap-3 /* 1/5 */ + r * -0x1.5555555555555p-3 /* -1/6 */;
@@ -164,7 +165,7 @@ pair log_extended(uint64_t ix) {
     const double half_sq_lo = ((r1 * r2 + (0.5 * r2) * r2) + g.r_hi * g.r_lo) + (0.5 * g.r_lo) * g.r_lo;
     const pair a = fast_two_sum(g.t, g.r_hi);
     const pair b = fast_two_sum(a.hi, -0.5 * (r1 * r1));
-    const double lo = (((g.small + g.r_lo) - half_sq_lo) + cube) + (a.lo + b.lo);
+    const double lo = (((g.small + g.r_lo) - half_sq_lo) + (a.lo + b.lo)) + cube;
     return fast_two_sum(b.hi, lo);
 }
 
@@ -207,13 +208,14 @@ double exp_subnormal(double hi, double tail, int k) {
 // e^(x + xl) for x in [exp_smallest, exp_largest] and |xl| < 2^-40 |x|.
 double exp_core(double x, double xl) {
     const rounded n = round_to_integer(x * t::inv_ln2_128);
-    const double r = ((x - n.value * t::ln2_128_hi) - n.value * t::ln2_128_lo) + xl;
-    const double p = r + (r * r) * (0x1p-1 /* 1/2 */ +
-                                    r * (0x1.5555555555555p-3 /* 1/6 */ +
-                                         r * (0x1.5555555555555p-5 /* 1/24 */ +
-                                              r * 0x1.1111111111111p-7 /* 1/120 */)));
+    const double r = (x - n.value * t::ln2_128_hi) - (n.value * t::ln2_128_lo - xl);
+    // exp_hi (e^r - 1) + exp_lo = (exp_lo + exp_hi r) + (exp_hi r^2) q(r),
+    // q(r) = (1/2 + r/6) + r^2 (1/24 + r/120) by Estrin's scheme.
+    const double r2 = r * r;
+    const double q = (0x1p-1 /* 1/2 */ + r * 0x1.5555555555555p-3 /* 1/6 */) +
+                     r2 * (0x1.5555555555555p-5 /* 1/24 */ + r * 0x1.1111111111111p-7 /* 1/120 */);
     const t::exp_entry &e = t::exp_table[n.n & 127];
-    const double tail = e.hi * p + e.lo;
+    const double tail = (e.lo + e.hi * r) + (e.hi * r2) * q;
     const int64_t k = n.n >> 7;  // -1075 <= k <= 1024
     if (k > 1023) return ((e.hi + tail) * 0x1p1023) * 2.0;
     if (k <= -1022) return exp_subnormal(e.hi, tail, static_cast<int>(k));
@@ -277,7 +279,7 @@ double log(double x) {
     const double rr = r * r;
     const double p = rr * -0x1p-1 /* -1/2 */ + (rr * r) * log_series(r, rr);
     const pair a = fast_two_sum(g.t, g.r_hi);
-    return a.hi + (((g.small + g.r_lo) + p) + a.lo);
+    return a.hi + (p + ((g.small + g.r_lo) + a.lo));
 }
 
 double exp(double x) {
