@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "sampling/math.h"
 #include "sampling/sampling.h"
 
 #if defined(__FAST_MATH__)
@@ -19,6 +20,22 @@
 namespace sampling::core {
 // Unnamed: every helper, the generator step among them, has internal linkage.
 namespace {
+
+// The math of every draw: the library's own log, exp, sin and pow (the same
+// bits on every IEEE-754 machine), or the system's libm when built with
+// SAMPLING_SYSTEM_MATH (the bits then depend on that libm and, with glibc,
+// on the CPU's features).  sqrt is an IEEE-754 basic operation either way.
+#if SAMPLING_SYSTEM_MATH
+inline double draw_log(double x) { return std::log(x); }
+inline double draw_exp(double x) { return std::exp(x); }
+inline double draw_sin(double x) { return std::sin(x); }
+inline double draw_pow(double x, double y) { return std::pow(x, y); }
+#else
+inline double draw_log(double x) { return math::log(x); }
+inline double draw_exp(double x) { return math::exp(x); }
+inline double draw_sin(double x) { return math::sin(x); }
+inline double draw_pow(double x, double y) { return math::pow(x, y); }
+#endif
 
 // The xorshift map (shifts 13, 7, 17) on one word.  It is linear over
 // GF(2), which is what lets the state jump ahead.
@@ -57,8 +74,8 @@ inline double unit_uniform(uint64_t *seed) { return unit_from_word(xorshift64(se
 
 // Box-Muller, sine branch: u1 feeds the radius, u2 the angle.
 inline double normal_from_units(double u1, double u2) {
-    double r = std::sqrt(std::log(u1) * -2.0);
-    return std::sin(u2 * 6.283185307179586) * r;
+    double r = std::sqrt(draw_log(u1) * -2.0);
+    return draw_sin(u2 * 6.283185307179586) * r;
 }
 
 inline double unit_normal(uint64_t *seed) {
@@ -83,7 +100,7 @@ inline double normal_draw(double mean, double sigma, uint64_t *seed) {
 }
 
 inline double lognormal_draw(double logmean, double logsigma, uint64_t *seed) {
-    return std::exp(normal_draw(logmean, logsigma, seed));
+    return draw_exp(normal_draw(logmean, logsigma, seed));
 }
 
 inline double ci90_draw(double low, double high, uint64_t *seed) {
@@ -91,7 +108,7 @@ inline double ci90_draw(double low, double high, uint64_t *seed) {
 }
 
 inline double to_draw(double low, double high, uint64_t *seed) {
-    return std::exp(ci90_draw(std::log(low), std::log(high), seed));
+    return draw_exp(ci90_draw(draw_log(low), draw_log(high), seed));
 }
 
 // Marsaglia-Tsang constants for a shape alpha >= 1.
@@ -123,19 +140,19 @@ inline double gamma_cube(const gamma_shape &g, double v, double *value) {
 }
 
 inline bool gamma_log_test(const gamma_shape &g, double x, double v3, double log_u) {
-    return log_u < (x * x) * 0.5 + g.d * ((1.0 - v3) + std::log(v3));
+    return log_u < (x * x) * 0.5 + g.d * ((1.0 - v3) + draw_log(v3));
 }
 
 inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, double *value) {
     double v3 = gamma_cube(g, v, value);
     if (gamma_squeezed(x, u)) return true;
-    return gamma_log_test(g, x, v3, std::log(u));
+    return gamma_log_test(g, x, v3, draw_log(u));
 }
 
 inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }
 
 // The boost for shapes below 1: gamma(1 + alpha) * u^(1/alpha).
-inline double gamma_boost(double g, double u, double alpha) { return std::pow(u, 1.0 / alpha) * g; }
+inline double gamma_boost(double g, double u, double alpha) { return draw_pow(u, 1.0 / alpha) * g; }
 
 // One gamma draw for a shape >= 1: candidates until one is accepted.
 inline double gamma_rejection(const gamma_shape &g, uint64_t *seed) {

@@ -90,7 +90,7 @@ void evaluate(const gamma_plan &plan, uint64_t s, int count, candidate_block &bl
                 continue;
             }
             const double v3 = core::gamma_cube(plan.g[k], v, &blk.value[k][static_cast<size_t>(j)]);
-            if (!squeezed && !have_log_u) log_u = std::log(u), have_log_u = true;
+            if (!squeezed && !have_log_u) log_u = core::draw_log(u), have_log_u = true;
             if (squeezed || core::gamma_log_test(plan.g[k], x, v3, log_u)) f |= accepted_bit(k);
         }
         blk.flags[static_cast<size_t>(j)] = f;
