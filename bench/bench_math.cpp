@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int inputs = 4096;
+constexpr int inputs = 1 << 16;  // 512 KB: in L2, too many for a branch predictor to learn
 
 // Unit values in (0, 1] from a xorshift, as the draws make them.
 std::vector<double> units() {
@@ -48,9 +48,17 @@ void sin_own(benchmark::State &s) { run(s, angles, [](double x) { return samplin
 void sin_libm(benchmark::State &s) { run(s, angles, [](double x) { return std::sin(x); }); }
 void exp_own(benchmark::State &s) { run(s, normals, [](double x) { return sampling::math::exp(x); }); }
 void exp_libm(benchmark::State &s) { run(s, normals, [](double x) { return std::exp(x); }); }
-// The gamma boost: u^(1/alpha), alpha = 0.5.
-void pow_own(benchmark::State &s) { run(s, u, [](double x) { return sampling::math::pow(x, 2.0); }); }
-void pow_libm(benchmark::State &s) { run(s, u, [](double x) { return std::pow(x, 2.0); }); }
+// The gamma boost: u^(1/alpha), alpha = 0.5 (read through a volatile, so the
+// compiler cannot turn the power into a product).
+volatile double boost_exponent = 2.0;
+void pow_own(benchmark::State &s) {
+    const double y = boost_exponent;
+    run(s, u, [y](double x) { return sampling::math::pow(x, y); });
+}
+void pow_libm(benchmark::State &s) {
+    const double y = boost_exponent;
+    run(s, u, [y](double x) { return std::pow(x, y); });
+}
 
 BENCHMARK(log_own);
 BENCHMARK(log_libm);

@@ -5,10 +5,10 @@
 // reassociation).  Where a sum must keep more than 53 bits it is carried as
 // an unevaluated pair hi + lo: two_sum and fast_two_sum give the exact
 // rounding error of an addition, two_product that of a product (Dekker's
-// product of split halves, since a fused multiply-add is not used).  The tables and the
-// sin and cos coefficients are written by math_tables.py into
-// math_tables.h; the log and exp polynomials are Taylor's, whose
-// coefficients 1/n are written here as hex floats.
+// product of split halves, since a fused multiply-add is not used).  The
+// tables and the reduction constants are written by math_tables.py into
+// math_tables.h; the polynomials are Taylor's, their coefficients (1/n,
+// 1/n!) written here as hex floats.
 #include "sampling/math.h"
 
 #include <cstdint>
@@ -103,9 +103,9 @@ rounded round_to_integer(double v) {
 // 1/3 - r/4 + ... + r^4/7 (degree 7 in all, truncation below 2^-61 |r|);
 // for pow, degree 8 (truncation below 2^-67 |r|).
 //
-// Error: the large terms are added exactly, the rest (below 2^-8 of the
+// Error: the large terms are added exactly, the rest (below 2^-7 of the
 // result) carries a relative error near 2^-52, so the result is within
-// 0.5 + 2^-7 ulp (measured: README).  The pow variant keeps the leading
+// 0.5 + 2^-6 ulp (measured: README).  The pow variant keeps the leading
 // part of r^2/2 exact too and returns hi + lo with a relative error below
 // 2^-66.
 //
@@ -179,12 +179,12 @@ pair log_extended(uint64_t ix) {
 //     e^x = 2^k 2^(j/128) e^r,   n = 128 k + j,  0 <= j < 128,
 // 2^(j/128) = exp_hi + exp_lo from the table.
 //
-// Approximation: e^r - 1 = r + r^2 (1/2 + r/6 + r^2/24 + r^3/120), Taylor
-// of degree 5, truncation below 2^-60.
+// Approximation: e^r - 1 = r + r^2 q(r), q(r) = 1/2 + r/6 + r^2/24 +
+// r^3/120, Taylor of degree 5, truncation below 2^-60.
 //
-// Error: exp_hi + (exp_hi p + exp_lo) with |exp_hi p| < 2^-7.5 exp_hi: the
-// result is within 0.5 + 2^-8 ulp.  A subnormal result is rounded once, at
-// its own precision (exp_subnormal).
+// Error: exp_hi + ((exp_lo + exp_hi r) + exp_hi r^2 q(r)), the sum after
+// exp_hi below 2^-7.5 of it: the result is within 0.5 + 2^-6 ulp.  A
+// subnormal result is rounded once, at its own precision (exp_subnormal).
 //
 // Special cases: exp(NaN) = NaN, exp(+inf) = +inf, exp(-inf) = +0;
 // x > 709.79 gives +inf, x < -745.2 gives +0 (between them and the
@@ -229,8 +229,9 @@ double exp_core(double x, double xl) {
 // pi64_1 + pi64_2 + pi64_3 (43 + 43 + 53 bits): n pi64_1 and n pi64_2 are
 // exact for |n| <= 652 (|x| <= 32), x - n pi64_1 is exact (Sterbenz), the
 // next subtraction is exact by two_sum, so r = r_hi + r_lo carries about
-// 139 bits of pi/64 and a relative error below 2^-70 on this domain.
-// |r| <= pi/128.  Then, j = n mod 128, s_j = sin(j pi/64), c_j = cos(j pi/64)
+// 139 bits of pi/64: an absolute error below 2^-128.  |r| <= pi/128.  (Only
+// near multiples of pi, where the result is about r, does r need a small
+// relative error; bench/math_accuracy checks the doubles nearest to them.)  Then, j = n mod 128, s_j = sin(j pi/64), c_j = cos(j pi/64)
 // from the table:
 //     sin x = s_j + c_j r + s_j (cos r - 1) + c_j (sin r - r).
 //
