@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "sampling/math.h"
 #include "sampling/sampling.h"
 
 #if defined(__FAST_MATH__)
@@ -20,6 +21,22 @@
 namespace sampling::core {
 // Unnamed: every helper, the generator step among them, has internal linkage.
 namespace {
+
+// The math of every draw: the library's own log, exp, sin and pow (the same
+// bits on every IEEE-754 machine), or the system's libm when built with
+// SAMPLING_SYSTEM_MATH (the bits then depend on that libm and, with glibc,
+// on the CPU's features).  sqrt is an IEEE-754 basic operation either way.
+#if SAMPLING_SYSTEM_MATH
+inline double draw_log(double x) { return std::log(x); }
+inline double draw_exp(double x) { return std::exp(x); }
+inline double draw_sin(double x) { return std::sin(x); }
+inline double draw_pow(double x, double y) { return std::pow(x, y); }
+#else
+inline double draw_log(double x) { return math::log(x); }
+inline double draw_exp(double x) { return math::exp(x); }
+inline double draw_sin(double x) { return math::sin(x); }
+inline double draw_pow(double x, double y) { return math::pow(x, y); }
+#endif
 
 // The xorshift map (shifts 13, 7, 17) on one word.  It is linear over
 // GF(2), which is what lets the state jump ahead.
@@ -58,8 +75,8 @@ inline double unit_uniform(uint64_t *seed) { return unit_from_word(xorshift64(se
 
 // Box-Muller, sine branch: u1 feeds the radius, u2 the angle.
 inline double normal_from_units(double u1, double u2) {
-    double r = std::sqrt(std::log(u1) * -2.0);
-    return std::sin(u2 * 6.283185307179586) * r;
+    double r = std::sqrt(draw_log(u1) * -2.0);
+    return draw_sin(u2 * 6.283185307179586) * r;
 }
 
 inline double unit_normal(uint64_t *seed) {
@@ -84,7 +101,7 @@ inline double normal_draw(double mean, double sigma, uint64_t *seed) {
 }
 
 inline double lognormal_draw(double logmean, double logsigma, uint64_t *seed) {
-    return std::exp(normal_draw(logmean, logsigma, seed));
+    return draw_exp(normal_draw(logmean, logsigma, seed));
 }
 
 inline double ci90_draw(double low, double high, uint64_t *seed) {
@@ -92,7 +109,7 @@ inline double ci90_draw(double low, double high, uint64_t *seed) {
 }
 
 inline double to_draw(double low, double high, uint64_t *seed) {
-    return std::exp(ci90_draw(std::log(low), std::log(high), seed));
+    return draw_exp(ci90_draw(draw_log(low), draw_log(high), seed));
 }
 
 // Marsaglia-Tsang constants for a shape alpha >= 1.
@@ -124,19 +141,19 @@ inline double gamma_cube(const gamma_shape &g, double v, double *value) {
 }
 
 inline bool gamma_log_test(const gamma_shape &g, double x, double v3, double log_u) {
-    return log_u < (x * x) * 0.5 + g.d * ((1.0 - v3) + std::log(v3));
+    return log_u < (x * x) * 0.5 + g.d * ((1.0 - v3) + draw_log(v3));
 }
 
 inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, double *value) {
     double v3 = gamma_cube(g, v, value);
     if (gamma_squeezed(x, u)) return true;
-    return gamma_log_test(g, x, v3, std::log(u));
+    return gamma_log_test(g, x, v3, draw_log(u));
 }
 
 inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }
 
 // The boost for shapes below 1: gamma(1 + alpha) * u^(1/alpha).
-inline double gamma_boost(double g, double u, double alpha) { return std::pow(u, 1.0 / alpha) * g; }
+inline double gamma_boost(double g, double u, double alpha) { return draw_pow(u, 1.0 / alpha) * g; }
 
 // One gamma draw for a shape >= 1: candidates until one is accepted.
 inline double gamma_rejection(const gamma_shape &g, uint64_t *seed) {
@@ -228,7 +245,7 @@ inline double bernoulli_draw(double p, uint64_t *seed) {
 }
 
 // -ln u as 0 - ln u, so that u = 1 gives +0 (not -0); at most 64 ln 2.
-inline double unit_exponential_from(double u) { return 0.0 - std::log(u); }
+inline double unit_exponential_from(double u) { return 0.0 - draw_log(u); }
 
 inline bool exponential_rate_is_bad(double rate) { return !(rate > 0.0); }
 
@@ -243,7 +260,7 @@ inline bool weibull_is_bad(double shape, double scale) {
 
 inline double weibull_draw(double shape, double scale, uint64_t *seed) {
     if (weibull_is_bad(shape, scale)) return not_a_number;
-    return scale * std::pow(unit_exponential_from(unit_uniform(seed)), 1.0 / shape);
+    return scale * draw_pow(unit_exponential_from(unit_uniform(seed)), 1.0 / shape);
 }
 
 // Triangular and PERT: low <= mode <= high with a finite width.  NaN bounds,
@@ -392,11 +409,11 @@ inline double deviance(double x, double m) {
         }
         return sum;
     }
-    return x * std::log(x / m) + m - x;
+    return x * draw_log(x / m) + m - x;
 }
 
 // ln(2 pi k) / 2.
-inline double half_log_two_pi(double k) { return std::log(6.283185307179586 * k) * 0.5; }
+inline double half_log_two_pi(double k) { return draw_log(6.283185307179586 * k) * 0.5; }
 
 // ln P(K = k) for K ~ Poisson(mean), a whole k >= 0.
 inline double log_poisson_pmf(double k, double mean) {
@@ -435,7 +452,7 @@ inline double log_binomial_pmf(double k, const binomial_params &b) {
     if (k == b.n) return -(deviance(b.n, b.np) + b.nq);
     const double rest = b.n - k;
     return stirling_error(b.n) - stirling_error(k) - stirling_error(rest) +
-           std::log(b.n / (6.283185307179586 * k * rest)) * 0.5 - deviance(k, b.np) - deviance(rest, b.nq);
+           draw_log(b.n / (6.283185307179586 * k * rest)) * 0.5 - deviance(k, b.np) - deviance(rest, b.nq);
 }
 
 // ---- Poisson and binomial draws ------------------------------------------
@@ -472,7 +489,7 @@ inline double hat_count(const transformed_hat &h, double centred, double us) {
 }
 
 inline double hat_log_height(const transformed_hat &h, double us, double v) {
-    return std::log(v * h.alpha / (h.a / (us * us) + h.b));
+    return draw_log(v * h.alpha / (h.a / (us * us) + h.b));
 }
 
 // Means of 2^52 and below: above, counts near the mean stop being whole
@@ -489,7 +506,7 @@ inline double poisson_inversion(double first, double mean, double u) {
     return count_by_inversion(first, infinity, u, [mean](double k) { return mean / k; });
 }
 
-inline double poisson_first(double mean) { return std::exp(log_poisson_pmf(0.0, mean)); }
+inline double poisson_first(double mean) { return draw_exp(log_poisson_pmf(0.0, mean)); }
 
 // PTRS's constants for a mean >= 10; alpha here is the paper's 1/alpha.
 // With the published values the hat falls short of the Poisson by up to
@@ -531,7 +548,7 @@ inline double binomial_inversion(const binomial_params &b, double first, double 
     return count_by_inversion(first, n, u, [r, n](double k) { return r * (n - (k - 1.0)) / k; });
 }
 
-inline double binomial_first(const binomial_params &b) { return std::exp(log_binomial_pmf(0.0, b)); }
+inline double binomial_first(const binomial_params &b) { return draw_exp(log_binomial_pmf(0.0, b)); }
 
 // BTRS's constants for n p >= 10, p <= 1/2.
 inline transformed_hat binomial_hat(const binomial_params &b) {

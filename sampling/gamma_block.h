@@ -122,7 +122,7 @@ void candidate_block::evaluate_candidates(const gamma_plan &plan, uint64_t s, in
                 continue;
             }
             const double v3 = core::gamma_cube(plan.g[k], v, &value_[k][static_cast<size_t>(j)]);
-            if (!squeezed && !have_log_u) log_u = std::log(u), have_log_u = true;
+            if (!squeezed && !have_log_u) log_u = core::draw_log(u), have_log_u = true;
             if (squeezed || core::gamma_log_test(plan.g[k], x, v3, log_u)) f |= accepted_bit(k);
         }
         flags_[static_cast<size_t>(j)] = f;

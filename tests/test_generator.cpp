@@ -61,8 +61,9 @@ TEST(Generator, UnitUniformRange) {
     EXPECT_EQ(sample_unit_uniform(&seed), 1.0);
 }
 
-// These values depend on the last digits of glibc's log and sin; they hold
-// exactly with the glibc of this platform (Debian 12, x86-64).
+// The library's own log and sin give this value on every IEEE-754 machine
+// (glibc 2.36 on x86-64 gives it too, so it holds with SAMPLING_SYSTEM_MATH
+// there).
 TEST(Generator, UnitNormalFrom1000) {
     uint64_t seed = 1000;
     EXPECT_EQ(sample_unit_normal(&seed), -0.13852916946524624);

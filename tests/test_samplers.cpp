@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "sampling/core.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 
 namespace {
 
-// These values depend on the last digits of glibc's log, sin, sqrt and pow;
-// they hold exactly with the glibc of this platform (Debian 12, x86-64).
+// The replays take log, exp and pow where the draws take them.
+using sampling::core::draw_exp;
+using sampling::core::draw_log;
+using sampling::core::draw_pow;
+
+// The library's own log, sin and pow give these values on every IEEE-754
+// machine (glibc 2.36 on x86-64 gives them too, so they hold with
+// SAMPLING_SYSTEM_MATH there).
 TEST(Samplers, KnownValuesFrom1000) {
     uint64_t seed = 1000;
     EXPECT_EQ(sample_gamma(2.5, &seed), 1.9690871368967413);
@@ -35,7 +42,7 @@ Replay replay_gamma(double alpha, uint64_t s) {
     if (alpha < 1.0) {
         Replay inner = replay_gamma(1.0 + alpha, s);
         double u = sample_unit_uniform(&inner.state);
-        return {std::pow(u, 1.0 / alpha) * inner.value, inner.state, inner.thrown_v};
+        return {draw_pow(u, 1.0 / alpha) * inner.value, inner.state, inner.thrown_v};
     }
     const double d = alpha - 0.3333333333333333, c = 1.0 / std::sqrt(9.0 * d);
     int thrown = 0;
@@ -49,7 +56,7 @@ Replay replay_gamma(double alpha, uint64_t s) {
         v = (v * v) * v;
         double u = sample_unit_uniform(&s);
         if (u < 1.0 - (x * ((x * x) * x)) * 0.0331 ||
-            std::log(u) < (x * x) * 0.5 + d * ((1.0 - v) + std::log(v)))
+            draw_log(u) < (x * x) * 0.5 + d * ((1.0 - v) + draw_log(v)))
             return {d * v, s, thrown};
     }
 }
@@ -142,20 +149,20 @@ TEST(Samplers, ExactRelations) {
         const std::string row = label.str();
         table.push_back({"lognormal = exp normal " + row,
                          [=](uint64_t *s) { return sample_lognormal(p, q, s); },
-                         [=](uint64_t *s) { return std::exp(sample_normal(p, q, s)); }});
+                         [=](uint64_t *s) { return draw_exp(sample_normal(p, q, s)); }});
         table.push_back({"laplace = beta(s+1, f+1) " + row,
                          [=](uint64_t *s) { return sample_laplace(std::fabs(p), q, s); },
                          [=](uint64_t *s) { return sample_beta(std::fabs(p) + 1.0, q + 1.0, s); }});
         table.push_back({"to = exp of the interval normal on the logs " + row,
                          [=](uint64_t *s) { return sample_to(q, q * 7.0, s); },
                          [=](uint64_t *s) {
-                             return std::exp(sample_normal_from_90_ci(std::log(q), std::log(q * 7.0), s));
+                             return draw_exp(sample_normal_from_90_ci(draw_log(q), draw_log(q * 7.0), s));
                          }});
     }
     table.push_back({"shape 0.5 = pow(u, 2) * gamma(1.5)", [](uint64_t *s) { return sample_gamma(0.5, s); },
                      [two](uint64_t *s) {
                          double g = sample_gamma(1.5, s);
-                         return std::pow(sample_unit_uniform(s), two) * g;
+                         return draw_pow(sample_unit_uniform(s), two) * g;
                      }});
     table.push_back({"discrete = the mixture's choice for the same weights",
                      [](uint64_t *s) { return sample_discrete(three_values, three_weights, 3, s); },

@@ -1,0 +1,352 @@
+// math.cpp - log, exp, sin and pow from IEEE-754 basic operations.
+//
+// Every operation below is one binary64 operation rounded to nearest, in the
+// order written (the build forbids contraction into fused multiply-adds and
+// reassociation).  Where a sum must keep more than 53 bits it is carried as
+// an unevaluated pair hi + lo: two_sum and fast_two_sum give the exact
+// rounding error of an addition, two_product that of a product (Dekker's
+// product of split halves, since a fused multiply-add is not used).  The
+// tables and the reduction constants are written by math_tables.py into
+// math_tables.h; the polynomials are Taylor's, their coefficients (1/n,
+// 1/n!) written here as hex floats.
+#include "sampling/math.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "sampling/math_tables.h"
+
+namespace sampling::math {
+namespace {
+
+namespace t = tables;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+uint64_t bits(double x) {
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+double from_bits(uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+double magnitude(double x) { return from_bits(bits(x) & 0x7fffffffffffffffu); }
+
+struct pair {
+    double hi, lo;  // the value hi + lo, |lo| <= ulp(hi) / 2 where normalised
+};
+
+// a + b exactly, for any a and b (6 operations).
+pair two_sum(double a, double b) {
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a + b exactly, when a is 0 or the exponent of a is at least that of b.
+pair fast_two_sum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// a = hi + lo with hi the top 26 bits of a and lo the other 27, exactly.
+pair split(double a) {
+    const double hi = from_bits(bits(a) & 0xfffffffff8000000u);
+    return {hi, a - hi};
+}
+
+// a * b = hi + lo to within 2^-104 |a b| (Dekker's product on the split
+// halves: every partial product is exact but the 27-bit halves' own), when
+// nothing leaves the normal range.
+pair two_product(double a, double b) {
+    const double p = a * b;
+    const pair as = split(a), bs = split(b);
+    return {p, (((as.hi * bs.hi - p) + as.hi * bs.lo) + as.lo * bs.hi) + as.lo * bs.lo};
+}
+
+// Round to the nearest integer by adding 1.5 * 2^52: exact for |v| < 2^51.
+constexpr double round_shift = 0x1.8p52;  // 6755399441055744
+struct rounded {
+    double value;  // the integer, as a double
+    int64_t n;     // the same integer
+};
+rounded round_to_integer(double v) {
+    const double s = v + round_shift;
+    return {s - round_shift, static_cast<int64_t>(bits(s) - bits(round_shift))};
+}
+
+// ---------------------------------------------------------------------------
+// log
+//
+// Reduction: x = 2^k z with z in [0.6884765625, 1.376953125): the bits of x
+// minus those of 0.6884765625 (0x3fe6080000000000) give k in their top 12
+// bits and the table index i in the next 7; subnormal x is scaled by 2^52
+// first.  The table holds c_i, the reciprocal of the interval's centre
+// rounded to 21 bits (exactly 1 for the interval [0.99707, 1.00195) that
+// holds 1, so that no cancellation occurs near 1), and -ln c_i as
+// logc_hi + logc_lo.  Then
+//     ln x = k ln 2 - ln c_i + ln(1 + r),   r = z c_i - 1,  |r| < 2^-8.
+// r is exact as r_hi + r_lo: z is cut into its top 32 bits and the rest, so
+// both products with the 21-bit c_i are exact, and z_hi c_i - 1 is exact
+// (Sterbenz); where c_i is 1, the table's mask keeps all of z in z_hi, so
+// r_hi = z - 1 and r_lo = 0.  k ln2_hi + logc_hi is exact: both are
+// multiples of 2^-43 below 2^10.
+//
+// Approximation: ln(1 + r) = r - r^2/2 + r^3 q(r), q the Taylor series
+// 1/3 - r/4 + ... + r^4/7 (degree 7 in all, truncation below 2^-61 |r|);
+// for pow, degree 8 (truncation below 2^-67 |r|).
+//
+// Error: the large terms are added exactly, the rest (below 2^-7 of the
+// result) carries a relative error near 2^-52, so the result is within
+// 0.5 + 2^-6 ulp (measured: README).  The pow variant keeps the leading
+// part of r^2/2 exact too and returns hi + lo with a relative error below
+// 2^-66.
+//
+// Special cases: log(+-0) = -inf, x < 0 (and -inf) NaN, +inf +inf, NaN NaN,
+// log(1) = +0 (every term is an exact zero).
+
+constexpr uint64_t log_offset = 0x3fe6080000000000u;  // 0.6884765625
+
+struct log_reduced {
+    double t;      // k ln2_hi + logc_hi, exact
+    double small;  // k ln2_lo + logc_lo
+    double r_hi, r_lo;  // r = z c - 1 = r_hi + r_lo exactly
+};
+
+// For finite x > 0, given by its bits.
+log_reduced log_reduce(uint64_t ix) {
+    int64_t k = 0;
+    if (ix < 0x0010000000000000u) {  // subnormal: scale by 2^52, exactly
+        ix = bits(from_bits(ix) * 0x1p52);
+        k = -52;
+    }
+    const uint64_t offset = ix - log_offset;
+    k += static_cast<int64_t>(offset) >> 52;
+    const t::log_entry &e = t::log_table[(offset >> 45) & 127];
+    const uint64_t iz = ix - (offset & 0xfff0000000000000u);
+    const double z = from_bits(iz);
+    // z_hi: z without its low 21 bits, or all of z where c is 1, so that
+    // there r_lo is 0 and r_hi = z - 1 whole (no cancellation near 1).
+    const double z_hi = from_bits(iz & e.z_mask);
+    const double z_lo = z - z_hi;
+    const double kd = static_cast<double>(k);
+    return {kd * t::ln2_hi + e.logc_hi, kd * t::ln2_lo + e.logc_lo, z_hi * e.c - 1.0, z_lo * e.c};
+}
+
+// The series after r - r^2/2, over r^3: 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7
+// (log's ends there: truncation below 2^-61 |r|; pow's adds -r^5/8:
+// truncation below 2^-67 |r|).  Estrin's scheme: pairs of terms combined by
+// powers of r^2, a shorter chain of dependent operations than Horner's.
+double log_series(double r, double r2) {
+    const double a = 0x1.5555555555555p-2 /* 1/3 */ + r * -0x1p-2 /* -1/4 */;
+    const double b = 0x1.999999999999ap-3 /* 1/5 */ + r * -0x1.5555555555555p-3 /* -1/6 */;
+    return a + r2 * (b + r2 * 0x1.2492492492492p-3 /* 1/7 */);
+}
+
+// ln x as hi + lo for finite x > 0, given by its bits (for pow).  t + r_hi
+// is exact by fast_two_sum (t is 0 or larger than r_hi), and so is
+// subtracting r1^2/2, r1 the top 26 bits of r_hi; the other terms of r^2/2,
+// with r = r_hi + r_lo, go to the low part.
+pair log_extended(uint64_t ix) {
+    const log_reduced g = log_reduce(ix);
+    const double r1 = from_bits(bits(g.r_hi) & 0xfffffffff8000000u);
+    const double r2 = g.r_hi - r1;
+    const double r = g.r_hi + g.r_lo;
+    const double rr = r * r;
+    const double cube = (rr * r) * (log_series(r, rr) + (rr * rr) * (r * -0x1p-3 /* -1/8 */));
+    // r^2/2 - r1^2/2 = r1 r2 + r2^2/2 + r_hi r_lo + r_lo^2/2
+    const double half_sq_lo = ((r1 * r2 + (0.5 * r2) * r2) + g.r_hi * g.r_lo) + (0.5 * g.r_lo) * g.r_lo;
+    const pair a = fast_two_sum(g.t, g.r_hi);
+    const pair b = fast_two_sum(a.hi, -0.5 * (r1 * r1));
+    const double lo = (((g.small + g.r_lo) - half_sq_lo) + (a.lo + b.lo)) + cube;
+    return fast_two_sum(b.hi, lo);
+}
+
+// ---------------------------------------------------------------------------
+// exp
+//
+// Reduction: n = round(x 128 / ln 2), x = (n/128) ln 2 + r with
+// r = (x - n ln2_128_hi) - n ln2_128_lo, |r| <= ln2 / 256 (1.0e-8 more for
+// the rounding of x 128/ln2).  ln2_128_hi has 35 bits, so n ln2_128_hi is
+// exact for |n| < 2^18, and x - n ln2_128_hi is exact (Sterbenz).  Then
+//     e^x = 2^k 2^(j/128) e^r,   n = 128 k + j,  0 <= j < 128,
+// 2^(j/128) = exp_hi + exp_lo from the table.
+//
+// Approximation: e^r - 1 = r + r^2 q(r), q(r) = 1/2 + r/6 + r^2/24 +
+// r^3/120, Taylor of degree 5, truncation below 2^-60.
+//
+// Error: exp_hi + ((exp_lo + exp_hi r) + exp_hi r^2 q(r)), the sum after
+// exp_hi below 2^-7.5 of it: the result is within 0.5 + 2^-6 ulp.  A
+// subnormal result is rounded once, at its own precision (exp_subnormal).
+//
+// Special cases: exp(NaN) = NaN, exp(+inf) = +inf, exp(-inf) = +0;
+// x > 709.79 gives +inf, x < -745.2 gives +0 (between them and the
+// thresholds the scaling overflows or underflows by IEEE arithmetic).
+
+constexpr double exp_largest = 709.79;  // just above ln(DBL_MAX) = 709.782712893384
+constexpr double exp_smallest = -745.2;  // just below ln(2^-1075) = -745.1332191019412
+
+// 2^k (hi + tail) for -1075 <= k <= -1022, rounded once: a result below
+// 2^-1022 is computed as 1 + 2^(k+1022) (hi + tail), whose ulp (2^-52) is
+// the subnormals' ulp scaled by 2^1022, then 1 is taken away and the rest
+// scaled back, both exactly.
+double exp_subnormal(double hi, double tail, int k) {
+    const double scale = from_bits(static_cast<uint64_t>(k + 1022 + 1023) << 52);  // 2^(k+1022)
+    const double h = hi * scale, l = tail * scale;                            // exact
+    if (h + l >= 1.0) return (h + l) * 0x1p-1022;                            // a normal result
+    const pair a = fast_two_sum(1.0, h);
+    return ((a.hi + (a.lo + l)) - 1.0) * 0x1p-1022;
+}
+
+// e^(x + xl) for x in [exp_smallest, exp_largest] and |xl| < 2^-40 |x|.
+double exp_core(double x, double xl) {
+    const rounded n = round_to_integer(x * t::inv_ln2_128);
+    const double r = (x - n.value * t::ln2_128_hi) - (n.value * t::ln2_128_lo - xl);
+    // exp_hi (e^r - 1) + exp_lo = (exp_lo + exp_hi r) + (exp_hi r^2) q(r),
+    // q(r) = (1/2 + r/6) + r^2 (1/24 + r/120) by Estrin's scheme.
+    const double r2 = r * r;
+    const double q = (0x1p-1 /* 1/2 */ + r * 0x1.5555555555555p-3 /* 1/6 */) +
+                     r2 * (0x1.5555555555555p-5 /* 1/24 */ + r * 0x1.1111111111111p-7 /* 1/120 */);
+    const t::exp_entry &e = t::exp_table[n.n & 127];
+    const double tail = (e.lo + e.hi * r) + (e.hi * r2) * q;
+    const int64_t k = n.n >> 7;  // -1075 <= k <= 1024
+    if (k > 1023) return ((e.hi + tail) * 0x1p1023) * 2.0;
+    if (k <= -1022) return exp_subnormal(e.hi, tail, static_cast<int>(k));
+    return (e.hi + tail) * from_bits(static_cast<uint64_t>(k + 1023) << 52);
+}
+
+// ---------------------------------------------------------------------------
+// sin
+//
+// Reduction (Cody-Waite): n = round(x 64/pi), r = x - n pi/64 with pi/64 =
+// pi64_1 + pi64_2 + pi64_3 (43 + 43 + 53 bits): n pi64_1 and n pi64_2 are
+// exact for |n| <= 652 (|x| <= 32), x - n pi64_1 is exact (Sterbenz), the
+// next subtraction is exact by two_sum, so r = r_hi + r_lo carries about
+// 139 bits of pi/64: an absolute error below 2^-128.  |r| <= pi/128.  (Only
+// near multiples of pi, where the result is about r, does r need a small
+// relative error; bench/math_accuracy checks the doubles nearest to them.)  Then, j = n mod 128, s_j = sin(j pi/64), c_j = cos(j pi/64)
+// from the table:
+//     sin x = s_j + c_j r + s_j (cos r - 1) + c_j (sin r - r).
+//
+// Approximation: cos r - 1 = r^2 (-1/2 + r^2/24 - r^4/720 + r^6/40320) and
+// sin r - r = r^3 (-1/6 + r^2/120 - r^4/5040), Taylor, truncation below
+// 2^-60 of the result.
+//
+// The leading s_j + c_j r is added exactly: c_j r = c_hi r1 + (c_hi r2 +
+// c_lo r) with r1 the top 13 bits of r and c_hi of 40 bits, so c_hi r1 is
+// exact, and fast_two_sum(s_hi, c_hi r1) is exact because |s_j| >= 0.049 >
+// |c_j r| unless s_j is exactly 0.  Everything else is below 2^-6 of the
+// result.  No branch depends on the angle.
+//
+// Error: within 0.5 + 2^-5 ulp (measured: README).
+//
+// Special cases: |x| < 2^-26 returns x (the sine rounds to it: +-0 and
+// subnormals included); NaN, +-inf and |x| > 32 give NaN.
+
+// x^y for finite x > 0 (given by its bits) and finite y: e^(y ln x), ln x
+// as hi + lo (log_extended), y ln x as hi + lo (two_product), and e^ of
+// that pair (exp_core).
+double pow_positive(uint64_t ix, double y) {
+    const pair l = log_extended(ix);
+    const double ph = y * l.hi;
+    if (ph > exp_largest) return inf;
+    if (ph < exp_smallest) return 0.0;
+    const pair p = two_product(y, l.hi);
+    return exp_core(p.hi, p.lo + y * l.lo);
+}
+
+}  // namespace
+
+double log(double x) {
+    const uint64_t ix = bits(x);
+    if (ix - 0x0010000000000000u >= 0x7ff0000000000000u - 0x0010000000000000u) {
+        // zero, subnormal, negative, infinite or NaN
+        if ((ix << 1) == 0) return -inf;
+        if (x != x) return x + x;
+        if (ix >> 63) return nan;
+        if (ix == 0x7ff0000000000000u) return x;
+    }
+    // t + r_hi is exact by fast_two_sum: t is 0 (then r_lo is 0 too) or
+    // larger than r_hi; r_lo joins the small terms.
+    const log_reduced g = log_reduce(ix);
+    const double r = g.r_hi + g.r_lo;
+    const double rr = r * r;
+    const double p = rr * -0x1p-1 /* -1/2 */ + (rr * r) * log_series(r, rr);
+    const pair a = fast_two_sum(g.t, g.r_hi);
+    return a.hi + (p + ((g.small + g.r_lo) + a.lo));
+}
+
+double exp(double x) {
+    if (!(x <= exp_largest && x >= exp_smallest)) {
+        if (x != x) return x + x;
+        return x > 0.0 ? inf : 0.0;
+    }
+    return exp_core(x, 0.0);
+}
+
+double sin(double x) {
+    const double ax = magnitude(x);
+    if (ax < 0x1p-26) return x;
+    if (!(ax <= 32.0)) return x != x ? x + x : nan;
+    const rounded n = round_to_integer(x * t::inv_pi64);
+    const double a = x - n.value * t::pi64_1;
+    const pair b = two_sum(a, -(n.value * t::pi64_2));
+    const pair r = fast_two_sum(b.hi, b.lo - n.value * t::pi64_3);
+    const t::sin_entry &e = t::sin_table[n.n & 127];
+    const double r1 = from_bits(bits(r.hi) & 0xffffff0000000000u);
+    const double r2 = r.hi - r1;
+    const pair lead = fast_two_sum(e.s_hi, e.c_hi * r1);
+    const double z = r.hi * r.hi;
+    const double cos_m1 = z * (-0x1p-1 /* -1/2 */ +
+                               z * (0x1.5555555555555p-5 /* 1/24 */ +
+                                    z * (-0x1.6c16c16c16c17p-10 /* -1/720 */ +
+                                         z * 0x1.a01a01a01a01ap-16 /* 1/40320 */)));
+    const double sin_m = (z * r.hi) * (-0x1.5555555555555p-3 /* -1/6 */ +
+                                       z * (0x1.1111111111111p-7 /* 1/120 */ +
+                                            z * -0x1.a01a01a01a01ap-13 /* -1/5040 */));
+    const double rest = ((e.s_lo + e.c_hi * r2) + (e.c_lo * r.hi + e.c_hi * r.lo)) +
+                        (e.s_hi * cos_m1 + (e.c_hi + e.c_lo) * sin_m);
+    return lead.hi + (lead.lo + rest);
+}
+
+double pow(double x, double y) {
+    const uint64_t ix = bits(x);
+    const double ay = magnitude(y);
+    // The common case: x positive and finite, not 1; y finite, not 0.
+    if (ix - 1 < 0x7fefffffffffffffu && ay < inf && y != 0.0 && x != 1.0) return pow_positive(ix, y);
+    if (y == 0.0 || x == 1.0) return 1.0;
+    if (x != x || y != y) return x + y;
+    const double ax = magnitude(x);
+    if (ay == inf) {
+        if (ax == 1.0) return 1.0;  // (-1)^(+-inf)
+        return (ax < 1.0) == (y < 0.0) ? inf : 0.0;
+    }
+    // x is +-0, +-inf or negative; y finite and not 0: is it an odd
+    // integer, an even one, or neither?
+    int integer = 0;  // 0: not an integer, 1: odd, 2: even
+    if (ay >= 0x1p53) {
+        integer = 2;
+    } else {
+        const int64_t iy = static_cast<int64_t>(y);
+        if (static_cast<double>(iy) == y) integer = (iy & 1) ? 1 : 2;
+    }
+    const bool negative_result = (ix >> 63) != 0 && integer == 1;  // -0 included
+    double m;
+    if (ax == 0.0 || ax == inf) {
+        // 0^y is 0 for y > 0 and inf for y < 0, inf^y the reverse
+        m = (ax == 0.0) == (y > 0.0) ? 0.0 : inf;
+    } else {
+        if (integer == 0) return nan;  // a negative x, y not an integer
+        m = pow_positive(bits(ax), y);
+    }
+    return negative_result ? -m : m;
+}
+
+}  // namespace sampling::math
