@@ -114,4 +114,15 @@ void raise_for_status(int status, const char *what) {
     throw py::value_error(std::string(what) + ": " + reason);
 }
 
+discrete_table to_discrete(py::handle values, py::handle weights) {
+    discrete_table t{to_doubles(values, "values"), to_doubles(weights, "weights"), 0};
+    if (t.values.size() != t.weights.size())
+        throw py::value_error("discrete: values and weights need the same length, got " +
+                              std::to_string(t.values.size()) + " and " + std::to_string(t.weights.size()));
+    if (t.values.size() < 1 || t.values.size() > INT_MAX)
+        throw py::value_error("discrete: needs 1 to 2147483647 values (SAMPLING_ERROR_COUNT)");
+    t.k = static_cast<int>(t.values.size());
+    return t;
+}
+
 }  // namespace sampling::python

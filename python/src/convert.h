@@ -39,6 +39,14 @@ py::array_t<double, py::array::c_style> copy_of_doubles(py::handle value, const 
 // another dtype, ValueError for another size.
 py::array_t<bool, py::array::c_style> to_mask(py::handle value, size_t n, const char *name);
 
+// The values and weights of a discrete draw: two float64 arrays of one
+// length k >= 1 (ValueError otherwise).
+struct discrete_table {
+    py::array_t<double, py::array::c_style> values, weights;
+    int k;
+};
+discrete_table to_discrete(py::handle values, py::handle weights);
+
 // Throws the exception for a status code of sampling.h that means the call
 // did nothing (SAMPLING_ERROR_NULL, _COUNT, _RANGE, _BOUNDS, _RESOURCES,
 // _LABEL), with the library's reason and `what` (the operation) before it.

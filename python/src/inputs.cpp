@@ -200,6 +200,29 @@ parameter is a number, or an array of n: one for each state.)");
     for_each_sampler([&cls](const auto &l) {
         bind_sampler(cls, l, std::make_index_sequence<std::tuple_size_v<decltype(l.params)>>());
     });
+    cls.def(
+        "discrete",
+        [](input_states &in, py::handle values_in, py::handle weights_in, const py::object &where) {
+            const discrete_table t = to_discrete(values_in, weights_in);
+            const auto n = static_cast<int>(in.states.size());
+            py::array_t<bool, py::array::c_style> mask;
+            if (!where.is_none()) mask = to_mask(where, in.states.size(), "where");
+            py::array_t<double> out(n);
+            double *const o = out.mutable_data();
+            const bool *const picked = where.is_none() ? nullptr : mask.data();
+            if (n > 0) {
+                py::gil_scoped_release unlocked;
+                const double *const v = t.values.data(), *const w = t.weights.data();
+                const int k = t.k;
+                const auto one = [=](size_t, uint64_t *state) { return sample_discrete(v, w, k, state); };
+                sampling::detail::run_chunked(n, in.threads, [&] {
+                    return draw_walker<decltype(one), double>{one, in.states.data(), o, picked};
+                });
+            }
+            return out;
+        },
+        py::arg("values"), py::arg("weights"), py::kw_only(), py::arg("where") = py::none(),
+        "values[i] with probability weights[i] / sum(weights), by the mixture's cumulative rule.  1 step.");
     m.def(
         "check_rows",
         [](py::handle seed, py::handle first, py::handle n, py::handle stride) {

@@ -95,6 +95,25 @@ once (a fill releases the GIL).)");
     for_each_sampler([&cls](const auto &l) {
         bind_sampler(cls, l, std::make_index_sequence<std::tuple_size_v<decltype(l.params)>>());
     });
+    cls.def(
+        "discrete",
+        [](generator_state &s, py::handle values_in, py::handle weights_in, const py::object &size,
+           int threads) -> py::object {
+            const discrete_table t = to_discrete(values_in, weights_in);
+            if (size.is_none()) return py::cast(sample_discrete(t.values.data(), t.weights.data(), t.k, &s.state));
+            const int n = to_count(size, "size");
+            py::array_t<double> out(n);
+            double *const o = out.mutable_data();
+            uint64_t state = s.state;
+            {
+                py::gil_scoped_release unlocked;
+                sample_fill_discrete(t.values.data(), t.weights.data(), t.k, o, n, threads, &state);
+            }
+            s.state = state;
+            return out;
+        },
+        py::arg("values"), py::arg("weights"), py::arg("size") = py::none(), py::arg("threads") = 0,
+        "values[i] with probability weights[i] / sum(weights), by the mixture's cumulative rule.  1 step.");
 }
 
 }  // namespace sampling::python

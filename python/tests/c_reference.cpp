@@ -51,6 +51,12 @@ const sampler samplers[] = {
     {"poisson", 1, [](const double *p, uint64_t *s) { return sample_poisson(p[0], s); }},
     {"binomial", 2, [](const double *p, uint64_t *s) { return sample_binomial(p[0], p[1], s); }},
     {"student_t", 1, [](const double *p, uint64_t *s) { return sample_student_t(p[0], s); }},
+    // The table test_draws.py's DISCRETE holds.
+    {"discrete", 0,
+     [](const double *, uint64_t *s) {
+         static const double values[] = {1.0, 2.5, 7.0, 10.0}, weights[] = {0.1, 0.4, 0.2, 0.3};
+         return sample_discrete(values, weights, 4, s);
+     }},
 };
 
 uint64_t bits(double x) {
