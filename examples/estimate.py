@@ -25,32 +25,15 @@ RISK_WEIGHTS = (0.75, 0.2, 0.05)
 NO_RISK, REWORK, REDESIGN = 0, 1, 2
 
 
-def mixture_choice(p, weights):
-    """sample_mixture's rule for unit uniforms p: the first i whose cumulative
-    normalised weight (weights[0]/total + ... + weights[i]/total, summed in
-    order) is strictly above p, else the last."""
-    total = 0.0
-    for w in weights:
-        total = total + w
-    chosen = np.full(p.shape, len(weights) - 1)
-    undecided = np.ones(p.shape, dtype=bool)
-    cumulative = 0.0
-    for i, w in enumerate(weights):
-        cumulative = w / total if i == 0 else cumulative + w / total
-        hit = undecided & (cumulative > p)
-        chosen[hit] = i
-        undecided &= ~hit
-    return chosen
-
-
 def risk_mixture(x):
     """The risk each simulation draws, as sample_mixture draws it in C: one unit
     uniform picks the risk, then only the simulations that picked a risk draw
     its cost.  A rework takes one round and a Poisson count (0.5 on average)
     of further rounds, each costing 5000 to 20000, added in round order as
-    C adds them.  When the library's mixture is bound, this becomes one call
-    of x.mixture."""
-    chosen = mixture_choice(x.unit_uniform(), RISK_WEIGHTS)
+    C adds them."""
+    # The branch, as sample_mixture picks it: discrete over the branch
+    # numbers draws the same unit uniform and applies the same rule.
+    chosen = x.discrete([NO_RISK, REWORK, REDESIGN], RISK_WEIGHTS)
     risk = np.zeros(len(x))
     rework = chosen == REWORK
     rounds = 1.0 + x.poisson(0.5, where=rework)
