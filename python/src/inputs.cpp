@@ -156,6 +156,7 @@ void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_seque
     cls.def(
         l.name,
         [draw, names](input_states &in, parameter_in<I>... p_in, const py::object &where) {
+            (void)names;  // unused by samplers without parameters
             const auto n = static_cast<int>(in.states.size());
             const std::array<parameter, sizeof...(I)> p = {to_parameter(p_in, in.states.size(), names[I])...};
             py::array_t<bool, py::array::c_style> mask;
