@@ -108,8 +108,13 @@ inline double ci90_draw(double low, double high, uint64_t *seed) {
     return normal_draw(ci90_mean(low, high), ci90_sigma(low, high), seed);
 }
 
+// sample_to from the logarithms of its bounds: a fill takes them once.
+inline double to_draw_from_logs(double log_low, double log_high, uint64_t *seed) {
+    return draw_exp(ci90_draw(log_low, log_high, seed));
+}
+
 inline double to_draw(double low, double high, uint64_t *seed) {
-    return draw_exp(ci90_draw(draw_log(low), draw_log(high), seed));
+    return to_draw_from_logs(draw_log(low), draw_log(high), seed);
 }
 
 // Marsaglia-Tsang constants for a shape alpha >= 1.

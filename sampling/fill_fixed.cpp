@@ -90,7 +90,9 @@ void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, 
 }
 
 void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, to_ns, [=](uint64_t *s) { return core::to_draw(low, high, s); });
+    const double log_low = core::draw_log(low), log_high = core::draw_log(high);  // the same for every draw
+    fill_fixed<2>(out, n, threads, seed, to_ns,
+                  [=](uint64_t *s) { return core::to_draw_from_logs(log_low, log_high, s); });
 }
 
 // The one-step samplers of the elicited distributions.  Parameters outside
