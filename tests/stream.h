@@ -39,6 +39,12 @@ inline uint64_t bits(double x) {
     return b;
 }
 
+inline double from_bits(uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
 }  // namespace stream
 
 #endif

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cpus.h"
 #include "sampling/sampling.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -141,21 +142,10 @@ TEST(Faults, GammaWindowCannotBeAllocated) {
 
 // ---- The CPU rule ------------------------------------------------------------------
 
-// The first `count` CPUs of this process's mask, or false if it has fewer.
-bool first_cpus(int count, cpu_set_t *set) {
-    cpu_set_t mine;
-    CPU_ZERO(set);
-    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return false;
-    int taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < count; ++c)
-        if (CPU_ISSET(c, &mine)) CPU_SET(c, set), ++taken;
-    return taken == count;
-}
-
 TEST(AvailableCpus, FollowTheAffinityMask) {
     for (int count : {1, 2}) {
         cpu_set_t set;
-        if (!first_cpus(count, &set)) GTEST_SKIP() << "fewer than " << count << " CPUs";
+        if (!cpus::first_cpus(count, &set)) GTEST_SKIP() << "fewer than " << count << " CPUs";
         EXPECT_EXIT(
             {
                 sched_setaffinity(0, sizeof set, &set);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sampling/math.h"
+#include "stream.h"
 
 namespace {
 
@@ -26,17 +27,8 @@ constexpr double dmax = std::numeric_limits<double>::max();
 constexpr double tiny = std::numeric_limits<double>::denorm_min();  // 2^-1074
 constexpr double min_normal = std::numeric_limits<double>::min();   // 2^-1022
 
-uint64_t bits(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-double from_bits(uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+using stream::bits;
+using stream::from_bits;
 
 // Same value and sign (+0 and -0 differ), or both NaN.
 bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b); }
@@ -167,8 +159,8 @@ const special specials[] = {
 TEST(Math, SpecialValuesAndThresholds) {
     for (const special &s : specials) {
         const double got = s.f(s.x, s.y);
-        EXPECT_TRUE(same(got, s.expected)) << s.what << ": got " << got << " (" << std::hexfloat << got
-                                           << "), expected " << s.expected;
+        EXPECT_TRUE(same(got, s.expected))
+            << s.what << ": got " << got << " (" << std::hexfloat << got << "), expected " << s.expected;
     }
 }
 

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cpus.h"
 #include "sampling/sampling.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -250,17 +251,6 @@ TEST(Pool, ForkedChildCallsTheLibrary) {
     busy.join();
 }
 
-// The first `count` CPUs of this thread's mask, or false if it has fewer.
-bool first_cpus(int count, cpu_set_t *set) {
-    cpu_set_t mine;
-    CPU_ZERO(set);
-    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return false;
-    int taken = 0;
-    for (int c = 0; c < CPU_SETSIZE && taken < count; ++c)
-        if (CPU_ISSET(c, &mine)) CPU_SET(c, set), ++taken;
-    return taken == count;
-}
-
 // After the pool has started its helpers on every CPU, the mask shrinks:
 // the next call counts the new CPUs, a run on one CPU stays on the calling
 // thread, and a run on two runs its helpers on those two.
@@ -269,7 +259,7 @@ TEST(Pool, ThreadCountFollowsAnAffinityChange) {
     GTEST_SKIP() << "ThreadSanitizer starts no threads after a fork";
 #endif
     cpu_set_t one, two;
-    if (sampling_available_cpus() < 3 || !first_cpus(1, &one) || !first_cpus(2, &two))
+    if (sampling_available_cpus() < 3 || !cpus::first_cpus(1, &one) || !cpus::first_cpus(2, &two))
         GTEST_SKIP() << "needs 3 CPUs";
     const int status = in_child([&] {
         spread_run everywhere(13, 64);
