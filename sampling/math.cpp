@@ -8,13 +8,15 @@
 // product of split halves, since a fused multiply-add is not used).  The
 // tables and the reduction constants are written by math_tables.py into
 // math_tables.h; the polynomials are Taylor's, their coefficients (1/n,
-// 1/n!) written here as hex floats.
+// 1/n!) written as hex floats.  The common paths of log, exp and sin live in
+// math_core.h, written once for one value and for the fills' lanes; this
+// file adds the special cases around them, and pow.
 #include "sampling/math.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "sampling/math_core.h"
 #include "sampling/math_tables.h"
 
 namespace sampling::math {
@@ -25,39 +27,13 @@ namespace t = tables;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-uint64_t bits(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-double from_bits(uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+uint64_t bits(double x) { return lane<double>::bits(x); }
+double from_bits(uint64_t b) { return lane<double>::from_bits(b); }
 
 double magnitude(double x) { return from_bits(bits(x) & 0x7fffffffffffffffu); }
 
-struct pair {
-    double hi, lo;  // the value hi + lo, |lo| <= ulp(hi) / 2 where normalised
-};
-
-// a + b exactly, for any a and b (6 operations).
-pair two_sum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-
-// a + b exactly, when a is 0 or the exponent of a is at least that of b.
-pair fast_two_sum(double a, double b) {
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-
 // a = hi + lo with hi the top 26 bits of a and lo the other 27, exactly.
-pair split(double a) {
+pair<double> split(double a) {
     const double hi = from_bits(bits(a) & 0xfffffffff8000000u);
     return {hi, a - hi};
 }
@@ -65,21 +41,10 @@ pair split(double a) {
 // a * b = hi + lo to within 2^-104 |a b| (Dekker's product on the split
 // halves: every partial product is exact but the 27-bit halves' own), when
 // nothing leaves the normal range.
-pair two_product(double a, double b) {
+pair<double> two_product(double a, double b) {
     const double p = a * b;
-    const pair as = split(a), bs = split(b);
+    const pair<double> as = split(a), bs = split(b);
     return {p, (((as.hi * bs.hi - p) + as.hi * bs.lo) + as.lo * bs.hi) + as.lo * bs.lo};
-}
-
-// Round to the nearest integer by adding 1.5 * 2^52: exact for |v| < 2^51.
-constexpr double round_shift = 0x1.8p52;  // 6755399441055744
-struct rounded {
-    double value;  // the integer, as a double
-    int64_t n;     // the same integer
-};
-rounded round_to_integer(double v) {
-    const double s = v + round_shift;
-    return {s - round_shift, static_cast<int64_t>(bits(s) - bits(round_shift))};
 }
 
 // ---------------------------------------------------------------------------
@@ -112,50 +77,19 @@ rounded round_to_integer(double v) {
 // Special cases: log(+-0) = -inf, x < 0 (and -inf) NaN, +inf +inf, NaN NaN,
 // log(1) = +0 (every term is an exact zero).
 
-constexpr uint64_t log_offset = 0x3fe6080000000000u;  // 0.6884765625
-
-struct log_reduced {
-    double t;      // k ln2_hi + logc_hi, exact
-    double small;  // k ln2_lo + logc_lo
-    double r_hi, r_lo;  // r = z c - 1 = r_hi + r_lo exactly
-};
-
-// For finite x > 0, given by its bits.
-log_reduced log_reduce(uint64_t ix) {
-    int64_t k = 0;
-    if (ix < 0x0010000000000000u) {  // subnormal: scale by 2^52, exactly
-        ix = bits(from_bits(ix) * 0x1p52);
-        k = -52;
-    }
-    const uint64_t offset = ix - log_offset;
-    k += static_cast<int64_t>(offset) >> 52;
-    const t::log_entry &e = t::log_table[(offset >> 45) & 127];
-    const uint64_t iz = ix - (offset & 0xfff0000000000000u);
-    const double z = from_bits(iz);
-    // z_hi: z without its low 21 bits, or all of z where c is 1, so that
-    // there r_lo is 0 and r_hi = z - 1 whole (no cancellation near 1).
-    const double z_hi = from_bits(iz & e.z_mask);
-    const double z_lo = z - z_hi;
-    const double kd = static_cast<double>(k);
-    return {kd * t::ln2_hi + e.logc_hi, kd * t::ln2_lo + e.logc_lo, z_hi * e.c - 1.0, z_lo * e.c};
-}
-
-// The series after r - r^2/2, over r^3: 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7
-// (log's ends there: truncation below 2^-61 |r|; pow's adds -r^5/8:
-// truncation below 2^-67 |r|).  Estrin's scheme: pairs of terms combined by
-// powers of r^2, a shorter chain of dependent operations than Horner's.
-double log_series(double r, double r2) {
-    const double a = 0x1.5555555555555p-2 /* 1/3 */ + r * -0x1p-2 /* -1/4 */;
-    const double b = 0x1.999999999999ap-3 /* 1/5 */ + r * -0x1.5555555555555p-3 /* -1/6 */;
-    return a + r2 * (b + r2 * 0x1.2492492492492p-3 /* 1/7 */);
+// The reduction of a finite x > 0 given by its bits: a subnormal x is
+// scaled by 2^52 first, exactly.
+log_reduced<double> log_reduce_positive(uint64_t ix) {
+    if (ix < 0x0010000000000000u) return log_reduce<double>(bits(from_bits(ix) * 0x1p52), -52);
+    return log_reduce<double>(ix, 0);
 }
 
 // ln x as hi + lo for finite x > 0, given by its bits (for pow).  t + r_hi
 // is exact by fast_two_sum (t is 0 or larger than r_hi), and so is
 // subtracting r1^2/2, r1 the top 26 bits of r_hi; the other terms of r^2/2,
 // with r = r_hi + r_lo, go to the low part.
-pair log_extended(uint64_t ix) {
-    const log_reduced g = log_reduce(ix);
+pair<double> log_extended(uint64_t ix) {
+    const log_reduced<double> g = log_reduce_positive(ix);
     const double r1 = from_bits(bits(g.r_hi) & 0xfffffffff8000000u);
     const double r2 = g.r_hi - r1;
     const double r = g.r_hi + g.r_lo;
@@ -163,8 +97,8 @@ pair log_extended(uint64_t ix) {
     const double cube = (rr * r) * (log_series(r, rr) + (rr * rr) * (r * -0x1p-3 /* -1/8 */));
     // r^2/2 - r1^2/2 = r1 r2 + r2^2/2 + r_hi r_lo + r_lo^2/2
     const double half_sq_lo = ((r1 * r2 + (0.5 * r2) * r2) + g.r_hi * g.r_lo) + (0.5 * g.r_lo) * g.r_lo;
-    const pair a = fast_two_sum(g.t, g.r_hi);
-    const pair b = fast_two_sum(a.hi, -0.5 * (r1 * r1));
+    const pair<double> a = fast_two_sum(g.t, g.r_hi);
+    const pair<double> b = fast_two_sum(a.hi, -0.5 * (r1 * r1));
     const double lo = (((g.small + g.r_lo) - half_sq_lo) + (a.lo + b.lo)) + cube;
     return fast_two_sum(b.hi, lo);
 }
@@ -190,9 +124,6 @@ pair log_extended(uint64_t ix) {
 // x > 709.79 gives +inf, x < -745.2 gives +0 (between them and the
 // thresholds the scaling overflows or underflows by IEEE arithmetic).
 
-constexpr double exp_largest = 709.79;  // just above ln(DBL_MAX) = 709.782712893384
-constexpr double exp_smallest = -745.2;  // just below ln(2^-1075) = -745.1332191019412
-
 // 2^k (hi + tail) for -1075 <= k <= -1022, rounded once: a result below
 // 2^-1022 is computed as 1 + 2^(k+1022) (hi + tail), whose ulp (2^-52) is
 // the subnormals' ulp scaled by 2^1022, then 1 is taken away and the rest
@@ -201,25 +132,16 @@ double exp_subnormal(double hi, double tail, int k) {
     const double scale = from_bits(static_cast<uint64_t>(k + 1022 + 1023) << 52);  // 2^(k+1022)
     const double h = hi * scale, l = tail * scale;                            // exact
     if (h + l >= 1.0) return (h + l) * 0x1p-1022;                            // a normal result
-    const pair a = fast_two_sum(1.0, h);
+    const pair<double> a = fast_two_sum(1.0, h);
     return ((a.hi + (a.lo + l)) - 1.0) * 0x1p-1022;
 }
 
 // e^(x + xl) for x in [exp_smallest, exp_largest] and |xl| < 2^-40 |x|.
 double exp_core(double x, double xl) {
-    const rounded n = round_to_integer(x * t::inv_ln2_128);
-    const double r = (x - n.value * t::ln2_128_hi) - (n.value * t::ln2_128_lo - xl);
-    // exp_hi (e^r - 1) + exp_lo = (exp_lo + exp_hi r) + (exp_hi r^2) q(r),
-    // q(r) = (1/2 + r/6) + r^2 (1/24 + r/120) by Estrin's scheme.
-    const double r2 = r * r;
-    const double q = (0x1p-1 /* 1/2 */ + r * 0x1.5555555555555p-3 /* 1/6 */) +
-                     r2 * (0x1.5555555555555p-5 /* 1/24 */ + r * 0x1.1111111111111p-7 /* 1/120 */);
-    const t::exp_entry &e = t::exp_table[n.n & 127];
-    const double tail = (e.lo + e.hi * r) + (e.hi * r2) * q;
-    const int64_t k = n.n >> 7;  // -1075 <= k <= 1024
-    if (k > 1023) return ((e.hi + tail) * 0x1p1023) * 2.0;
-    if (k <= -1022) return exp_subnormal(e.hi, tail, static_cast<int>(k));
-    return (e.hi + tail) * from_bits(static_cast<uint64_t>(k + 1023) << 52);
+    const exp_parts<double> p = exp_split(x, xl);
+    if (p.k > 1023) return ((p.hi + p.tail) * 0x1p1023) * 2.0;
+    if (p.k <= -1022) return exp_subnormal(p.hi, p.tail, static_cast<int>(p.k));
+    return exp_scale_normal(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,11 +176,11 @@ double exp_core(double x, double xl) {
 // as hi + lo (log_extended), y ln x as hi + lo (two_product), and e^ of
 // that pair (exp_core).
 double pow_positive(uint64_t ix, double y) {
-    const pair l = log_extended(ix);
+    const pair<double> l = log_extended(ix);
     const double ph = y * l.hi;
     if (ph > exp_largest) return inf;
     if (ph < exp_smallest) return 0.0;
-    const pair p = two_product(y, l.hi);
+    const pair<double> p = two_product(y, l.hi);
     return exp_core(p.hi, p.lo + y * l.lo);
 }
 
@@ -273,14 +195,7 @@ double log(double x) {
         if (ix >> 63) return nan;
         if (ix == 0x7ff0000000000000u) return x;
     }
-    // t + r_hi is exact by fast_two_sum: t is 0 (then r_lo is 0 too) or
-    // larger than r_hi; r_lo joins the small terms.
-    const log_reduced g = log_reduce(ix);
-    const double r = g.r_hi + g.r_lo;
-    const double rr = r * r;
-    const double p = rr * -0x1p-1 /* -1/2 */ + (rr * r) * log_series(r, rr);
-    const pair a = fast_two_sum(g.t, g.r_hi);
-    return a.hi + (p + ((g.small + g.r_lo) + a.lo));
+    return log_from(log_reduce_positive(ix));
 }
 
 double exp(double x) {
@@ -295,25 +210,7 @@ double sin(double x) {
     const double ax = magnitude(x);
     if (ax < 0x1p-26) return x;
     if (!(ax <= 32.0)) return x != x ? x + x : nan;
-    const rounded n = round_to_integer(x * t::inv_pi64);
-    const double a = x - n.value * t::pi64_1;
-    const pair b = two_sum(a, -(n.value * t::pi64_2));
-    const pair r = fast_two_sum(b.hi, b.lo - n.value * t::pi64_3);
-    const t::sin_entry &e = t::sin_table[n.n & 127];
-    const double r1 = from_bits(bits(r.hi) & 0xffffff0000000000u);
-    const double r2 = r.hi - r1;
-    const pair lead = fast_two_sum(e.s_hi, e.c_hi * r1);
-    const double z = r.hi * r.hi;
-    const double cos_m1 = z * (-0x1p-1 /* -1/2 */ +
-                               z * (0x1.5555555555555p-5 /* 1/24 */ +
-                                    z * (-0x1.6c16c16c16c17p-10 /* -1/720 */ +
-                                         z * 0x1.a01a01a01a01ap-16 /* 1/40320 */)));
-    const double sin_m = (z * r.hi) * (-0x1.5555555555555p-3 /* -1/6 */ +
-                                       z * (0x1.1111111111111p-7 /* 1/120 */ +
-                                            z * -0x1.a01a01a01a01ap-13 /* -1/5040 */));
-    const double rest = ((e.s_lo + e.c_hi * r2) + (e.c_lo * r.hi + e.c_hi * r.lo)) +
-                        (e.s_hi * cos_m1 + (e.c_hi + e.c_lo) * sin_m);
-    return lead.hi + (lead.lo + rest);
+    return sin_reduced(x);
 }
 
 double pow(double x, double y) {
