@@ -1,8 +1,14 @@
 // The usual peers, per draw, for comparison with bench_samplers: libstdc++
 // <random> with std::mt19937_64 and, when they are installed, GSL and
 // Boost.Random.  The peers use other algorithms (the polar method, the
-// ziggurat), so these figures compare costs, not streams.
+// ziggurat), so these figures compare costs, not streams.  The fills at the
+// end put the library's fills beside the peers filling an array of the same
+// length in a loop, on one thread, in one process.
 #include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "sampling/sampling.h"
 
 #include <iterator>
 #include <random>
@@ -22,7 +28,9 @@
 #include <boost/random/normal_distribution.hpp>
 #include <boost/random/poisson_distribution.hpp>
 #include <boost/random/student_t_distribution.hpp>
+#include <boost/random/lognormal_distribution.hpp>
 #include <boost/random/triangle_distribution.hpp>
+#include <boost/random/uniform_01.hpp>
 #include <boost/random/weibull_distribution.hpp>
 #endif
 
@@ -224,7 +232,52 @@ BENCHMARK(boost_poisson_1000);
 BENCHMARK(boost_binomial_20_0_3);
 BENCHMARK(boost_binomial_1000_0_3);
 BENCHMARK(boost_student_t_3);
+
+// Filling an array of `range(0)` values, one thread.
+void boost_fill(benchmark::State &state, auto d) {
+    boost::random::mt19937_64 engine(1000);
+    std::vector<double> out(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        for (double &x : out) x = d(engine);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void fill_boost_uniform_01(benchmark::State &s) { boost_fill(s, boost::random::uniform_01<double>()); }
+void fill_boost_normal(benchmark::State &s) { boost_fill(s, boost::random::normal_distribution<double>()); }
+void fill_boost_lognormal(benchmark::State &s) {
+    boost_fill(s, boost::random::lognormal_distribution<double>(0.0, 1.0));
+}
+BENCHMARK(fill_boost_uniform_01)->Arg(10000)->Arg(1000000);
+BENCHMARK(fill_boost_normal)->Arg(10000)->Arg(1000000);
+BENCHMARK(fill_boost_lognormal)->Arg(10000)->Arg(1000000);
 #endif
+
+void sampling_fill(benchmark::State &state, auto fill) {
+    uint64_t seed = 1000;
+    std::vector<double> out(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        fill(out.data(), static_cast<int>(out.size()), &seed);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void fill_sampling_unit_uniform(benchmark::State &s) {
+    sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_unit_uniform(out, n, 1, seed); });
+}
+void fill_sampling_unit_normal(benchmark::State &s) {
+    sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_unit_normal(out, n, 1, seed); });
+}
+void fill_sampling_lognormal(benchmark::State &s) {
+    sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_lognormal(0.0, 1.0, out, n, 1, seed); });
+}
+void fill_sampling_to(benchmark::State &s) {
+    sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_to(1.0, 10.0, out, n, 1, seed); });
+}
+BENCHMARK(fill_sampling_unit_uniform)->Arg(10000)->Arg(1000000);
+BENCHMARK(fill_sampling_unit_normal)->Arg(10000)->Arg(1000000);
+BENCHMARK(fill_sampling_lognormal)->Arg(10000)->Arg(1000000);
+BENCHMARK(fill_sampling_to)->Arg(10000)->Arg(1000000);
 
 }  // namespace
 
