@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "sampling/math.h"
+#include "sampling/math_core.h"
 #include "sampling/sampling.h"
 
 #if defined(__FAST_MATH__)
@@ -38,9 +39,24 @@ inline double draw_sin(double x) { return math::sin(x); }
 inline double draw_pow(double x, double y) { return math::pow(x, y); }
 #endif
 
+// The formulas below that the fills also evaluate on several lanes at once
+// are templates over the value type T (double here, a vector of doubles in
+// fill_lanes.h); draw_math<T> is their log, exp, sin and sqrt.
+template <class T>
+struct draw_math;
+
+template <>
+struct draw_math<double> {
+    static double log(double x) { return draw_log(x); }
+    static double exp(double x) { return draw_exp(x); }
+    static double sin(double x) { return draw_sin(x); }
+    static double sqrt(double x) { return std::sqrt(x); }
+};
+
 // The xorshift map (shifts 13, 7, 17) on one word.  It is linear over
 // GF(2), which is what lets the state jump ahead.
-constexpr uint64_t xorshift_word(uint64_t x) {
+template <class U>
+constexpr U xorshift_word(U x) {
     x ^= x << 13;
     x ^= x >> 7;
     x ^= x << 17;
@@ -63,20 +79,34 @@ inline uint64_t xorshift64(uint64_t *seed) {
 // the top bit that a plain cast compiles to.  Both halves convert exactly and
 // the high half times 2^32 stays within 53 bits, so the single rounded
 // addition is the correctly rounded conversion.
-inline double word_to_double(uint64_t x) {
-    return static_cast<double>(static_cast<uint32_t>(x >> 32)) * 4294967296.0 +
-           static_cast<double>(static_cast<uint32_t>(x));
+template <class U>
+auto word_to_double(U x) {
+    using L = math::lane<typename math::lane_by_bits<U>::type>;
+    return L::low_word_to_double(x >> 32) * 4294967296.0 + L::low_word_to_double(x);
 }
 
 // A stepped state as a unit value in (0, 1].
-inline double unit_from_word(uint64_t x) { return word_to_double(x) * 0x1p-64; }
+template <class U>
+auto unit_from_word(U x) {
+    return word_to_double(x) * 0x1p-64;
+}
+
+// The next unit value of a state that is not zero (a zero state is replaced
+// before the first step, below): the lanes step this way.
+template <class U>
+auto unit_step(U &state) {
+    state = xorshift_word(state);
+    return unit_from_word(state);
+}
 
 inline double unit_uniform(uint64_t *seed) { return unit_from_word(xorshift64(seed)); }
 
 // Box-Muller, sine branch: u1 feeds the radius, u2 the angle.
-inline double normal_from_units(double u1, double u2) {
-    double r = std::sqrt(draw_log(u1) * -2.0);
-    return draw_sin(u2 * 6.283185307179586) * r;
+template <class T>
+T normal_from_units(T u1, T u2) {
+    using M = draw_math<T>;
+    T r = M::sqrt(M::log(u1) * -2.0);
+    return M::sin(u2 * 6.283185307179586) * r;
 }
 
 inline double unit_normal(uint64_t *seed) {
@@ -85,23 +115,46 @@ inline double unit_normal(uint64_t *seed) {
     return normal_from_units(u1, u2);
 }
 
-inline double scale_shift(double z, double sigma, double mean) { return (z * sigma) + mean; }
+template <class T>
+T scale_shift(T z, double sigma, double mean) {
+    return (z * sigma) + mean;
+}
 
 // Location and scale of the normal whose central 90% interval is [low, high].
 inline double ci90_mean(double low, double high) { return (low + high) * 0.5; }
 inline double ci90_sigma(double low, double high) { return (high - low) / 3.2897072539029453; }
 
-// The location-scale draws, one home each for the single draws and the fills.
+// The location-scale draws from their units, one home each for the single
+// draws, the fills and the fills' lanes.
+template <class T>
+T uniform_at(T u, double start, double end) {
+    return u * (end - start) + start;
+}
+
+template <class T>
+T normal_at(T u1, T u2, double mean, double sigma) {
+    return scale_shift(normal_from_units(u1, u2), sigma, mean);
+}
+
+template <class T>
+T lognormal_at(T u1, T u2, double logmean, double logsigma) {
+    return draw_math<T>::exp(normal_at(u1, u2, logmean, logsigma));
+}
+
 inline double uniform_draw(double start, double end, uint64_t *seed) {
-    return unit_uniform(seed) * (end - start) + start;
+    return uniform_at(unit_uniform(seed), start, end);
 }
 
 inline double normal_draw(double mean, double sigma, uint64_t *seed) {
-    return scale_shift(unit_normal(seed), sigma, mean);
+    double u1 = unit_uniform(seed);
+    double u2 = unit_uniform(seed);
+    return normal_at(u1, u2, mean, sigma);
 }
 
 inline double lognormal_draw(double logmean, double logsigma, uint64_t *seed) {
-    return draw_exp(normal_draw(logmean, logsigma, seed));
+    double u1 = unit_uniform(seed);
+    double u2 = unit_uniform(seed);
+    return lognormal_at(u1, u2, logmean, logsigma);
 }
 
 inline double ci90_draw(double low, double high, uint64_t *seed) {
@@ -110,7 +163,7 @@ inline double ci90_draw(double low, double high, uint64_t *seed) {
 
 // sample_to from the logarithms of its bounds: a fill takes them once.
 inline double to_draw_from_logs(double log_low, double log_high, uint64_t *seed) {
-    return draw_exp(ci90_draw(log_low, log_high, seed));
+    return lognormal_draw(ci90_mean(log_low, log_high), ci90_sigma(log_low, log_high), seed);
 }
 
 inline double to_draw(double low, double high, uint64_t *seed) {

@@ -48,6 +48,16 @@ struct lane<double> {
     }
 };
 
+// The value type whose bit view is U: double for uint64_t, a vector of
+// doubles for a vector of words.
+template <class U>
+struct lane_by_bits;
+
+template <>
+struct lane_by_bits<uint64_t> {
+    using type = double;
+};
+
 namespace t = tables;
 
 template <class T>
