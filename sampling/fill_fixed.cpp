@@ -10,11 +10,15 @@
 
 #include "sampling/core.h"
 #include "sampling/jump.h"
+#include "sampling/lanes.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"
 
 namespace core = sampling::core;
 using sampling::detail::call_threads;
+using sampling::detail::fill_by_lanes;
+using sampling::detail::lane_draw;
+using sampling::detail::lane_request;
 using sampling::detail::jumped;
 using sampling::detail::run_workers;
 using sampling::detail::workers_for;
@@ -34,27 +38,41 @@ constexpr double triangular_ns = 6.0, discrete_ns = 10.0, bernoulli_ns = 3.0, ex
 constexpr int least_block = 1 << 11, largest_block = 1 << 14;
 constexpr int blocks_per_worker = 32;
 
-template <uint64_t Steps, typename Draw>
-void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, Draw draw) {
+// Fills out[0, n) from *seed, a block at a time: fill_block(out, count,
+// state) draws `count` values in order and moves its state past them.
+template <uint64_t Steps, typename FillBlock>
+void fill_blocks(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, FillBlock fill_block) {
     if (n < 1) return;
     int workers = workers_for(static_cast<double>(n) * ns_per_draw * 1e-9, call_threads(threads));
     const int block = std::clamp(n / (workers * blocks_per_worker), least_block, largest_block);
     const int blocks = (n - 1) / block + 1;
     workers = std::min(workers, blocks);
-    if (workers == 1) {
-        for (int i = 0; i < n; ++i) out[i] = draw(seed);
-        return;
-    }
+    if (workers == 1) return fill_block(out, n, seed);
     const uint64_t start = *seed;
     std::atomic<int> next{0};
     run_workers(workers, [&](int) {
         for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int lo = b * block, hi = lo + std::min(block, n - lo);
+            const int lo = b * block;
             uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
-            for (int i = lo; i < hi; ++i) out[i] = draw(&s);
+            fill_block(out + lo, std::min(block, n - lo), &s);
         }
     });
     *seed = jumped(start, Steps * static_cast<uint64_t>(n));
+}
+
+// A fill whose draws take Steps steps each, one draw at a time.
+template <uint64_t Steps, typename Draw>
+void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, Draw draw) {
+    fill_blocks<Steps>(out, n, threads, seed, ns_per_draw, [&](double *o, int count, uint64_t *s) {
+        for (int i = 0; i < count; ++i) o[i] = draw(s);
+    });
+}
+
+// A fill of the uniform or normal family, drawn in vector lanes.
+template <uint64_t Steps>
+void fill_lanes(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, const lane_request &r) {
+    fill_blocks<Steps>(out, n, threads, seed, ns_per_draw,
+                       [&](double *o, int count, uint64_t *s) { fill_by_lanes(r, o, count, s); });
 }
 
 }  // namespace
@@ -62,37 +80,36 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_d
 extern "C" {
 
 void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<1>(out, n, threads, seed, uniform_ns, [](uint64_t *s) { return core::unit_uniform(s); });
+    fill_lanes<1>(out, n, threads, seed, uniform_ns, {lane_draw::unit_uniform, 0.0, 0.0});
 }
 
 void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<1>(out, n, threads, seed, uniform_ns,
-                  [=](uint64_t *s) { return core::uniform_draw(start, end, s); });
+    fill_lanes<1>(out, n, threads, seed, uniform_ns, {lane_draw::uniform, start, end});
 }
 
 void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, normal_ns, [](uint64_t *s) { return core::unit_normal(s); });
+    fill_lanes<2>(out, n, threads, seed, normal_ns, {lane_draw::unit_normal, 0.0, 0.0});
 }
 
 void sample_fill_normal(double mean, double sigma, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, normal_ns,
-                  [=](uint64_t *s) { return core::normal_draw(mean, sigma, s); });
+    fill_lanes<2>(out, n, threads, seed, normal_ns, {lane_draw::normal, mean, sigma});
 }
 
 void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, lognormal_ns,
-                  [=](uint64_t *s) { return core::lognormal_draw(logmean, logsigma, s); });
+    fill_lanes<2>(out, n, threads, seed, lognormal_ns, {lane_draw::lognormal, logmean, logsigma});
 }
 
 void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    fill_fixed<2>(out, n, threads, seed, normal_ns,
-                  [=](uint64_t *s) { return core::ci90_draw(low, high, s); });
+    fill_lanes<2>(out, n, threads, seed, normal_ns,
+                  {lane_draw::normal, core::ci90_mean(low, high), core::ci90_sigma(low, high)});
 }
 
+// The lognormal whose logarithm's central 90% interval is [ln low, ln high];
+// the logarithms of the bounds are the same for every draw.
 void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    const double log_low = core::draw_log(low), log_high = core::draw_log(high);  // the same for every draw
-    fill_fixed<2>(out, n, threads, seed, to_ns,
-                  [=](uint64_t *s) { return core::to_draw_from_logs(log_low, log_high, s); });
+    const double log_low = core::draw_log(low), log_high = core::draw_log(high);
+    fill_lanes<2>(out, n, threads, seed, to_ns,
+                  {lane_draw::lognormal, core::ci90_mean(log_low, log_high), core::ci90_sigma(log_low, log_high)});
 }
 
 // The one-step samplers of the elicited distributions.  Parameters outside

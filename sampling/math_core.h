@@ -7,7 +7,8 @@
 // operations are the same IEEE-754 operations in the same order for both,
 // so a lane's result is the scalar function's bits.  lane<T> gives what
 // differs by type: the bit views, the table lookups and the conversion of
-// small integers.  The special cases (zeros, subnormals, infinities, NaN,
+// small integers, the
+// table lookups.  The special cases (zeros, subnormals, infinities, NaN,
 // results that overflow or underflow) are not here: math.cpp tests for them
 // before calling these, and the lanes hand a lane that meets one to the
 // scalar function.
@@ -42,9 +43,14 @@ struct lane<double> {
     static double small_to_double(int64_t k) { return static_cast<double>(k); }
     // The low 32 bits of a word, exactly.
     static double low_word_to_double(uint64_t w) { return static_cast<double>(static_cast<uint32_t>(w)); }
+    // A table's entry, and one field of it.
+    template <class Entry>
+    static const Entry &lookup(const Entry *table, uint64_t i) {
+        return table[i];
+    }
     template <class Entry, class Field>
-    static Field gather(const Entry *table, uint64_t i, Field Entry::*field) {
-        return table[i].*field;
+    static Field field(const Entry &e, Field Entry::*f) {
+        return e.*f;
     }
 };
 
@@ -116,15 +122,16 @@ log_reduced<T> log_reduce(typename lane<T>::bits_type ix, int64_t k0) {
     const auto k = (L::to_signed(offset) >> 52) + k0;
     const auto i = (offset >> 45) & 127u;
     const auto iz = ix - (offset & 0xfff0000000000000u);
+    const auto &e = L::lookup(t::log_table, i);
     const T z = L::from_bits(iz);
     // z_hi: z without its low 21 bits, or all of z where c is 1, so that
     // there r_lo is 0 and r_hi = z - 1 whole (no cancellation near 1).
-    const T z_hi = L::from_bits(iz & L::gather(t::log_table, i, &E::z_mask));
+    const T z_hi = L::from_bits(iz & L::field(e, &E::z_mask));
     const T z_lo = z - z_hi;
-    const T c = L::gather(t::log_table, i, &E::c);
+    const T c = L::field(e, &E::c);
     const T kd = L::small_to_double(k);
-    return {kd * t::ln2_hi + L::gather(t::log_table, i, &E::logc_hi),
-            kd * t::ln2_lo + L::gather(t::log_table, i, &E::logc_lo), z_hi * c - 1.0, z_lo * c};
+    return {kd * t::ln2_hi + L::field(e, &E::logc_hi), kd * t::ln2_lo + L::field(e, &E::logc_lo), z_hi * c - 1.0,
+            z_lo * c};
 }
 
 // The series after r - r^2/2, over r^3: 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7
@@ -173,9 +180,9 @@ exp_parts<T> exp_split(T x, T xl) {
     const T r2 = r * r;
     const T q = (0x1p-1 /* 1/2 */ + r * 0x1.5555555555555p-3 /* 1/6 */) +
                 r2 * (0x1.5555555555555p-5 /* 1/24 */ + r * 0x1.1111111111111p-7 /* 1/120 */);
-    const auto j = L::to_unsigned(n.n & 127);
-    const T hi = L::gather(t::exp_table, j, &E::hi);
-    const T tail = (L::gather(t::exp_table, j, &E::lo) + hi * r) + (hi * r2) * q;
+    const auto &e = L::lookup(t::exp_table, L::to_unsigned(n.n & 127));
+    const T hi = L::field(e, &E::hi);
+    const T tail = (L::field(e, &E::lo) + hi * r) + (hi * r2) * q;
     return {hi, tail, n.n >> 7};
 }
 
@@ -197,9 +204,9 @@ T sin_reduced(T x) {
     const T a = x - n.value * t::pi64_1;
     const pair<T> b = two_sum(a, -(n.value * t::pi64_2));
     const pair<T> r = fast_two_sum(b.hi, b.lo - n.value * t::pi64_3);
-    const auto j = L::to_unsigned(n.n & 127);
-    const T s_hi = L::gather(t::sin_table, j, &E::s_hi), s_lo = L::gather(t::sin_table, j, &E::s_lo);
-    const T c_hi = L::gather(t::sin_table, j, &E::c_hi), c_lo = L::gather(t::sin_table, j, &E::c_lo);
+    const auto &e = L::lookup(t::sin_table, L::to_unsigned(n.n & 127));
+    const T s_hi = L::field(e, &E::s_hi), s_lo = L::field(e, &E::s_lo);
+    const T c_hi = L::field(e, &E::c_hi), c_lo = L::field(e, &E::c_lo);
     const T r1 = L::from_bits(L::bits(r.hi) & 0xffffff0000000000u);
     const T r2 = r.hi - r1;
     const pair<T> lead = fast_two_sum(s_hi, c_hi * r1);

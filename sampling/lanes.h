@@ -1,0 +1,63 @@
+// lanes.h - fills of the uniform and normal families that draw several
+// values at once, one per vector lane, with each value the single draw's
+// bits.
+//
+// Internal.  A lane is a stretch of the array with a stream of its own: the
+// lanes' states start where their first values sit in the stream, reached
+// by jump-ahead as the threads' blocks are, and each lane steps its own
+// state.  The math runs lane-wise by exactly the scalar operations
+// (math_core.h), and a lane that meets a special case (a NaN, an overflow,
+// a tiny angle) takes the scalar function instead.  So every path below
+// gives the same bits as the plain loop of single draws, and the state ends
+// where n single draws leave it.
+#ifndef SAMPLING_LANES_H
+#define SAMPLING_LANES_H
+
+#include <cstdint>
+
+namespace sampling::detail {
+
+// What a lane fill draws, and its two parameters (unused ones are ignored).
+enum class lane_draw {
+    unit_uniform,
+    uniform,      // a = start, b = end
+    unit_normal,
+    normal,       // a = mean, b = sigma
+    lognormal,    // a = mean, b = sigma of the logarithm
+};
+
+struct lane_request {
+    lane_draw draw;
+    double a, b;
+};
+
+// The instruction sets the lanes run on: one value at a time (the plain
+// loop), two lanes on the base vector unit (SSE2 on x86, NEON on aarch64,
+// the compiler's emulation elsewhere), four with AVX2, eight with AVX-512.
+enum class lane_path { scalar, base, avx2, avx512 };
+constexpr lane_path lane_paths[] = {lane_path::scalar, lane_path::base, lane_path::avx2, lane_path::avx512};
+
+using lane_fill = void (*)(const lane_request &request, double *out, int n, uint64_t *seed);
+
+// The fill of one path, or nullptr when this build or this CPU lacks it.
+lane_fill lane_fill_of(lane_path path);
+
+// The path fill_by_lanes takes: the fastest one this CPU has.
+lane_path chosen_lane_path();
+
+const char *lane_path_name(lane_path path);
+
+// n >= 0 draws into out, from *seed, on the chosen path; *seed ends where n
+// single draws leave it.
+void fill_by_lanes(const lane_request &request, double *out, int n, uint64_t *seed);
+
+// The fills of each path, defined by the translation units built for it;
+// nullptr where the compiler was not given that instruction set.
+lane_fill scalar_lane_fill();
+lane_fill base_lane_fill();
+lane_fill avx2_lane_fill();
+lane_fill avx512_lane_fill();
+
+}  // namespace sampling::detail
+
+#endif

@@ -1,0 +1,110 @@
+// The lane fills against the plain loop of single draws: the cases and the
+// comparison, shared by the unit test and by lanes_agree (a plain program
+// that CI runs on the other machines' builds, where GoogleTest is absent).
+#ifndef SAMPLING_TESTS_LANE_CASES_H
+#define SAMPLING_TESTS_LANE_CASES_H
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sampling/lanes.h"
+#include "sampling/sampling.h"
+#include "stream.h"
+
+namespace lane_cases {
+
+using sampling::detail::lane_draw;
+using sampling::detail::lane_path;
+using sampling::detail::lane_request;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The single draw a request stands for, through the public interface.
+inline double single_draw(const lane_request &r, uint64_t *seed) {
+    switch (r.draw) {
+        case lane_draw::unit_uniform: return sample_unit_uniform(seed);
+        case lane_draw::uniform: return sample_uniform(r.a, r.b, seed);
+        case lane_draw::unit_normal: return sample_unit_normal(seed);
+        case lane_draw::normal: return sample_normal(r.a, r.b, seed);
+        case lane_draw::lognormal: return sample_lognormal(r.a, r.b, seed);
+    }
+    return nan;
+}
+
+inline uint64_t steps_per_draw(const lane_request &r) {
+    return r.draw == lane_draw::unit_uniform || r.draw == lane_draw::uniform ? 1 : 2;
+}
+
+struct lane_case {
+    const char *name;
+    lane_request request;
+};
+
+// The parameters reach every special case of the lanes' math: exp's
+// overflow, its subnormal results and underflow (sigma 400, mean -740),
+// NaN parameters, infinite bounds.
+inline const lane_case cases[] = {
+    {"unit uniform", {lane_draw::unit_uniform, 0, 0}},
+    {"uniform(-3, 5)", {lane_draw::uniform, -3, 5}},
+    {"uniform(0, inf)", {lane_draw::uniform, 0, inf}},
+    {"unit normal", {lane_draw::unit_normal, 0, 0}},
+    {"normal(10, 2)", {lane_draw::normal, 10, 2}},
+    {"normal(nan, 1)", {lane_draw::normal, nan, 1}},
+    {"lognormal(0, 1)", {lane_draw::lognormal, 0, 1}},
+    {"lognormal(0, 400)", {lane_draw::lognormal, 0, 400}},
+    {"lognormal(-740, 3)", {lane_draw::lognormal, -740, 3}},
+    {"lognormal(nan, 1)", {lane_draw::lognormal, nan, 1}},
+};
+
+// Sizes below, at and beyond a round of each width, and the longest rounds.
+inline const int sizes[] = {0, 1, 15, 16, 17, 100, 1000, 4099, 20000};
+inline const uint64_t seeds[] = {0, 1, 12345, 0x9E3779B97F4A7C15u};
+
+inline std::vector<lane_path> available_paths() {
+    std::vector<lane_path> paths;
+    for (lane_path p : sampling::detail::lane_paths)
+        if (sampling::detail::lane_fill_of(p) != nullptr) paths.push_back(p);
+    return paths;
+}
+
+// How one path's fill of n values from seed differs from the single draws:
+// empty when it gives their bits and their final state, and writes nothing
+// past n.
+inline std::string mismatch(lane_path path, const lane_request &r, int n, uint64_t seed, const char *what) {
+    std::vector<double> expected(static_cast<size_t>(n)), got(static_cast<size_t>(n) + 1, -1.0);
+    uint64_t s = seed;
+    for (double &x : expected) x = single_draw(r, &s);
+    uint64_t t = seed;
+    sampling::detail::lane_fill_of(path)(r, got.data(), n, &t);
+    std::ostringstream m;
+    m << sampling::detail::lane_path_name(path) << ", " << what << ", n " << n << ", seed " << seed << ": ";
+    if (t != s) return m.str() + "the state ends elsewhere";
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (stream::bits(got[i]) != stream::bits(expected[i])) {
+            m.precision(17);
+            m << "value " << i << " is " << got[i] << ", the single draw " << expected[i];
+            return m.str();
+        }
+    if (got[expected.size()] != -1.0) return m.str() + "a value written past n";
+    return "";
+}
+
+// The first mismatch of every path over the whole table, or empty.
+inline std::string first_mismatch() {
+    for (lane_path path : available_paths())
+        for (const lane_case &c : cases)
+            for (int n : sizes)
+                for (uint64_t seed : seeds) {
+                    std::string m = mismatch(path, c.request, n, seed, c.name);
+                    if (!m.empty()) return m;
+                }
+    return "";
+}
+
+}  // namespace lane_cases
+
+#endif

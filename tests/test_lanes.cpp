@@ -1,0 +1,53 @@
+// The lane fills: every path this build and this CPU have gives, bit for
+// bit, the values and the final state of the plain loop of single draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "lane_cases.h"
+
+namespace {
+
+using namespace lane_cases;
+
+TEST(Lanes, ScalarAndBasePathsAreAlwaysThere) {
+    EXPECT_NE(sampling::detail::lane_fill_of(lane_path::scalar), nullptr);
+    EXPECT_NE(sampling::detail::lane_fill_of(lane_path::base), nullptr);
+    EXPECT_NE(sampling::detail::lane_fill_of(sampling::detail::chosen_lane_path()), nullptr);
+}
+
+TEST(Lanes, EveryPathEqualsTheSingleDraws) {
+    for (lane_path path : available_paths())
+        for (const lane_case &c : cases)
+            for (int n : sizes)
+                for (uint64_t seed : seeds) EXPECT_EQ(mismatch(path, c.request, n, seed, c.name), "");
+}
+
+// Words that only a crafted state gives: an angle below 2^-26, where sin
+// returns its argument (u2 = 2^-64), and u1 = 1, where the radius is -0.
+// Each is placed at a value well inside a lane other than the first.
+TEST(Lanes, RareUnitsInsideALane) {
+    struct rare {
+        const char *name;
+        uint64_t unit;  // 1 for u1, 2 for u2
+        uint64_t word;
+        double largest;  // the unit normal there is at most this in magnitude
+    };
+    const rare rares[] = {{"tiny angle", 2, 1, 1e-17}, {"u1 = 1", 1, ~uint64_t{0}, 0.0}};
+    const int n = 4099, at = 1500;
+    for (const rare &w : rares)
+        for (lane_draw d : {lane_draw::unit_normal, lane_draw::normal, lane_draw::lognormal}) {
+            const lane_request r{d, 0.0, 1.0};
+            // The state `m` steps before the one that gives the word.
+            const uint64_t m = steps_per_draw(r) * at + w.unit - 1;
+            uint64_t seed = stream::state_before(w.word);
+            sample_jump(~uint64_t{0} - m, &seed);  // m steps back: the period is 2^64 - 1
+            uint64_t there = seed;
+            sample_jump(2 * static_cast<uint64_t>(at), &there);
+            ASSERT_LE(std::fabs(sample_unit_normal(&there)), w.largest) << w.name;
+            for (lane_path path : available_paths()) EXPECT_EQ(mismatch(path, r, n, seed, w.name), "");
+        }
+}
+
+}  // namespace
