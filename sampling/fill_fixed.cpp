@@ -26,8 +26,9 @@ using sampling::detail::workers_for;
 namespace {
 
 // What one draw costs on one thread (ns, bench/fill_scaling on the
-// development machine): the fill's work decides whether helpers pay.
-constexpr double uniform_ns = 3.0, normal_ns = 30.0, lognormal_ns = 35.0, to_ns = 47.0;
+// development machine; the uniform and normal families on its widest lanes,
+// AVX-512): the fill's work decides whether helpers pay.
+constexpr double uniform_ns = 1.0, normal_ns = 8.0, lognormal_ns = 10.0, to_ns = 10.0;
 constexpr double triangular_ns = 6.0, discrete_ns = 10.0, bernoulli_ns = 3.0, exponential_ns = 9.0,
                  weibull_ns = 30.0;
 
