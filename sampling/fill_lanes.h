@@ -94,11 +94,22 @@ inline void transpose(const v4d (&e)[8], vd (&f)[4]) {
 }
 #endif
 
-// Whether any lane of a comparison's result is true.
+// Whether any lane of a comparison's result is true: one test instruction
+// where the vector unit has one.
 inline bool any(vi mask) {
+#if SAMPLING_LANES == 8 && defined(__AVX512F__)
+    const __m512i m = std::bit_cast<__m512i>(mask);
+    return _mm512_test_epi64_mask(m, m) != 0;
+#elif SAMPLING_LANES == 4 && defined(__AVX__)
+    const __m256i m = std::bit_cast<__m256i>(mask);
+    return _mm256_testz_si256(m, m) == 0;
+#elif SAMPLING_LANES == 2 && defined(__SSE2__)
+    return _mm_movemask_pd(std::bit_cast<__m128d>(mask)) != 0;
+#else
     int64_t seen = 0;
     for (int k = 0; k < lanes; ++k) seen |= mask[k];
     return seen != 0;
+#endif
 }
 
 }  // namespace
