@@ -78,11 +78,16 @@ inline uint64_t xorshift64(uint64_t *seed) {
 // The nearest double to a 64-bit word (ties to even), without the branch on
 // the top bit that a plain cast compiles to.  Both halves convert exactly and
 // the high half times 2^32 stays within 53 bits, so the single rounded
-// addition is the correctly rounded conversion.
+// addition is the correctly rounded conversion.  Lanes whose vector unit
+// converts unsigned words itself, rounding to nearest, take that
+// instruction: the correctly rounded conversion is one value.
 template <class U>
 auto word_to_double(U x) {
     using L = math::lane<typename math::lane_by_bits<U>::type>;
-    return L::low_word_to_double(x >> 32) * 4294967296.0 + L::low_word_to_double(x);
+    if constexpr (L::converts_words)
+        return L::convert_word(x);
+    else
+        return L::low_word_to_double(x >> 32) * 4294967296.0 + L::low_word_to_double(x);
 }
 
 // A stepped state as a unit value in (0, 1].

@@ -134,6 +134,14 @@ struct lane<vd> {
     static vd small_to_double(vi k) { return from_bits(to_unsigned(k) + round_shift_bits) - round_shift; }
     // 2^52 + w has w in its low 32 bits; both steps exact.
     static vd low_word_to_double(vu w) { return from_bits((w & 0xffffffffu) | 0x4330000000000000u) - 0x1p52; }
+    // AVX-512 DQ converts unsigned words, rounding to nearest (the default
+    // rounding, which the library never changes).
+#if SAMPLING_LANES == 8 && defined(__AVX512DQ__)
+    static constexpr bool converts_words = true;
+    static vd convert_word(vu w) { return std::bit_cast<vd>(_mm512_cvtepu64_pd(std::bit_cast<__m512i>(w))); }
+#else
+    static constexpr bool converts_words = false;
+#endif
 
     // The lanes' entries of a table whose entries are two or four doubles
     // (or words).  On two and eight lanes they are transposed: each entry is

@@ -43,6 +43,7 @@ struct lane<double> {
     static double small_to_double(int64_t k) { return static_cast<double>(k); }
     // The low 32 bits of a word, exactly.
     static double low_word_to_double(uint64_t w) { return static_cast<double>(static_cast<uint32_t>(w)); }
+    static constexpr bool converts_words = false;  // a plain cast branches on the top bit
     // A table's entry, and one field of it.
     template <class Entry>
     static const Entry &lookup(const Entry *table, uint64_t i) {
