@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "sampling/math.h"
 #include "sampling/math_core.h"
@@ -188,29 +189,95 @@ inline gamma_shape gamma_setup(double alpha) {
 
 // v = 1 + c x before cubing; a candidate with v <= 0 is thrown away before
 // its uniform is drawn.
-inline double gamma_v(const gamma_shape &g, double x) { return 1.0 + g.c * x; }
+template <class T>
+T gamma_v(const gamma_shape &g, T x) {
+    return 1.0 + g.c * x;
+}
 
 // The rest of a candidate whose v is above 0, once its uniform u is drawn:
 // cube v, then the squeeze and, only when the squeeze fails, the test with
 // its two logarithms.  On acceptance *value is the gamma draw.  The squeeze
 // and log u depend on the candidate alone, not on the shape, so a candidate
 // judged for two shapes computes them once (gamma_squeezed, gamma_log_test).
-inline bool gamma_squeezed(double x, double u) { return u < 1.0 - (x * ((x * x) * x)) * 0.0331; }
+// For lanes (fill_lanes.h) the tests give a mask per lane.
+template <class T>
+auto gamma_squeezed(T x, T u) {
+    return u < 1.0 - (x * ((x * x) * x)) * 0.0331;
+}
 
-inline double gamma_cube(const gamma_shape &g, double v, double *value) {
-    double v3 = (v * v) * v;
+template <class T>
+T gamma_cube(const gamma_shape &g, T v, T *value) {
+    T v3 = (v * v) * v;
     *value = g.d * v3;
     return v3;
 }
 
-inline bool gamma_log_test(const gamma_shape &g, double x, double v3, double log_u) {
-    return log_u < (x * x) * 0.5 + g.d * ((1.0 - v3) + draw_log(v3));
+template <class T>
+auto gamma_log_test(const gamma_shape &g, T x, T v3, T log_u) {
+    return log_u < (x * x) * 0.5 + g.d * ((1.0 - v3) + draw_math<T>::log(v3));
 }
 
 inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, double *value) {
     double v3 = gamma_cube(g, v, value);
     if (gamma_squeezed(x, u)) return true;
     return gamma_log_test(g, x, v3, draw_log(u));
+}
+
+// ---- Aligned candidates, for the gamma family's fills --------------------
+// With every shape >= 1 the fills judge candidates that start 3 steps apart
+// (a normal x, then a uniform u), for one shape or for both shapes of a
+// ratio, ahead of the walk that picks the draws.  A candidate's flags per
+// shape: accepted, or thrown (v <= 0: such a candidate really takes 2
+// steps, so the walk stops there).
+
+constexpr int candidate_accepted(int shape) { return 1 << (2 * shape); }
+constexpr int candidate_thrown(int shape) { return 2 << (2 * shape); }
+
+// Conditions as masks, all bits set where true: from a bool for one value,
+// the comparison's result itself for lanes.
+inline int64_t as_mask(bool b) { return -static_cast<int64_t>(b); }
+template <class M>
+M as_mask(M m) {
+    return m;
+}
+
+template <class T>
+struct candidate {
+    typename math::lane<T>::int_type flags;
+    T value[2];  // each shape's gamma, where it accepts
+};
+
+// The candidate at state s, which is not zero, for shapes g[0, shapes): the
+// rule of gamma_accepts, with the squeeze and log u shared by the shapes and
+// each logarithm taken only where some value needs it.
+template <class U>
+auto judge_candidate(const gamma_shape *g, int shapes, U &s) {
+    using T = typename math::lane_by_bits<U>::type;
+    using L = math::lane<T>;
+    const T u1 = unit_step(s);
+    const T u2 = unit_step(s);
+    const T x = normal_from_units(u1, u2);
+    const T u = unit_step(s);
+    const auto squeezed = as_mask(gamma_squeezed(x, u));
+    using mask = std::remove_const_t<decltype(squeezed)>;
+    candidate<T> c{};
+    mask thrown[2] = {}, tested[2] = {}, flags = {};
+    T v3[2] = {};
+    for (int k = 0; k < shapes; ++k) {
+        const T v = gamma_v(g[k], x);
+        thrown[k] = as_mask(v <= 0.0);
+        v3[k] = gamma_cube(g[k], v, &c.value[k]);
+        tested[k] = ~(squeezed | thrown[k]);  // where the log test decides
+    }
+    T log_u{};
+    if (L::any(tested[0] | tested[1])) log_u = draw_math<T>::log(u);
+    for (int k = 0; k < shapes; ++k) {
+        mask accepted = squeezed;
+        if (L::any(tested[k])) accepted |= tested[k] & as_mask(gamma_log_test(g[k], x, v3[k], log_u));
+        flags |= (thrown[k] & candidate_thrown(k)) | (~thrown[k] & accepted & candidate_accepted(k));
+    }
+    c.flags = flags;
+    return c;
 }
 
 inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }

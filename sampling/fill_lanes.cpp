@@ -18,15 +18,17 @@ bool cpu_has(lane_path path) {
 #endif
 }
 
-lane_fill built(lane_path path) {
+lane_functions built(lane_path path) {
     switch (path) {
-        case lane_path::scalar: return scalar_lane_fill();
-        case lane_path::base: return base_lane_fill();
-        case lane_path::avx2: return avx2_lane_fill();
-        case lane_path::avx512: return avx512_lane_fill();
+        case lane_path::scalar: return scalar_lanes();
+        case lane_path::base: return base_lanes();
+        case lane_path::avx2: return avx2_lanes();
+        case lane_path::avx512: return avx512_lanes();
     }
-    return nullptr;
+    return {nullptr, nullptr};
 }
+
+lane_functions functions_of(lane_path path) { return cpu_has(path) ? built(path) : lane_functions{nullptr, nullptr}; }
 
 lane_path widest() {
     lane_path best = lane_path::scalar;
@@ -37,7 +39,9 @@ lane_path widest() {
 
 }  // namespace
 
-lane_fill lane_fill_of(lane_path path) { return cpu_has(path) ? built(path) : nullptr; }
+lane_fill lane_fill_of(lane_path path) { return functions_of(path).fill; }
+
+candidate_judge candidate_judge_of(lane_path path) { return functions_of(path).judge; }
 
 lane_path chosen_lane_path() {
     static const lane_path chosen = widest();
@@ -57,6 +61,12 @@ const char *lane_path_name(lane_path path) {
 void fill_by_lanes(const lane_request &request, double *out, int n, uint64_t *seed) {
     static const lane_fill fill = lane_fill_of(chosen_lane_path());
     fill(request, out, n, seed);
+}
+
+void judge_by_lanes(const candidate_plan &plan, uint64_t s, int count, uint8_t *flags, double *value0,
+                    double *value1) {
+    static const candidate_judge judge = candidate_judge_of(chosen_lane_path());
+    judge(plan, s, count, flags, value0, value1);
 }
 
 }  // namespace sampling::detail

@@ -128,6 +128,7 @@ struct lane<vd> {
     using int_type = vi;
     static vu bits(vd x) { return std::bit_cast<vu>(x); }
     static vd from_bits(vu b) { return std::bit_cast<vd>(b); }
+    static bool any(vi mask) { return sampling::any(mask); }
     static vi to_signed(vu b) { return std::bit_cast<vi>(b); }
     static vu to_unsigned(vi k) { return std::bit_cast<vu>(k); }
     // 1.5 * 2^52 + k has k in its low bits for |k| < 2^51; both steps exact.
@@ -373,6 +374,79 @@ void fill_request(const detail::lane_request &r, double *out, int n, uint64_t *s
         fill_in_lanes(kernel, o, m, s);
     });
 }
+
+void fill_one_at_a_time(const detail::lane_request &r, double *out, int n, uint64_t *seed) {
+    fill_request(r, out, n, seed, [](const auto &kernel, double *o, int m, uint64_t *s) {
+        fill_one_by_one(kernel, o, m, s);
+    });
+}
+
+// ---- The gamma family's candidates -------------------------------------------
+
+// Where candidate i's judgement goes.
+struct candidate_out {
+    int shapes;
+    uint8_t *flags;
+    double *value[2];
+    void put(int i, int64_t flag, double v0, double v1) const {
+        flags[i] = static_cast<uint8_t>(flag);
+        value[0][i] = v0;
+        if (shapes == 2) value[1][i] = v1;
+    }
+};
+
+struct candidate_setup {
+    gamma_shape g[2];
+    int shapes;
+    candidate_out out;
+};
+
+candidate_setup setup_of(const detail::candidate_plan &p, uint8_t *flags, double *value0, double *value1) {
+    return {{{p.d[0], p.c[0]}, {p.d[1], p.c[1]}}, p.shapes, {p.shapes, flags, {value0, value1}}};
+}
+
+constexpr uint64_t candidate_steps = 3;
+
+// The candidates one at a time, from a state that is not zero.
+void judge_one_by_one(const candidate_setup &c, uint64_t &s, int from, int count) {
+    for (int i = from; i < count; ++i) {
+        const candidate<double> j = judge_candidate(c.g, c.shapes, s);
+        c.out.put(i, j.flags, j.value[0], j.value[1]);
+    }
+}
+
+void judge_one_at_a_time(const detail::candidate_plan &p, uint64_t s, int count, uint8_t *flags, double *value0,
+                         double *value1) {
+    uint64_t state = nonzero_state(s);
+    judge_one_by_one(setup_of(p, flags, value0, value1), state, 0, count);
+}
+
+// The candidates in rounds of lanes, as fill_in_lanes draws values.
+[[gnu::flatten]] void judge_in_lanes(const detail::candidate_plan &p, uint64_t s, int count, uint8_t *flags,
+                                     double *value0, double *value1) {
+    const candidate_setup c = setup_of(p, flags, value0, value1);
+    s = nonzero_state(s);
+    int i = 0;
+    for (int length = longest_lane; length >= shortest_lane; length /= 2) {
+        for (; count - i >= lanes * length; i += lanes * length) {
+            vu state;
+            state[0] = s;
+            for (int k = 1; k < lanes; ++k)
+                state[k] = detail::jumped(state[k - 1], candidate_steps * static_cast<uint64_t>(length));
+            for (int j = 0; j < length; ++j) {
+                const candidate<vd> v = judge_candidate(c.g, c.shapes, state);
+                for (int k = 0; k < lanes; ++k) c.out.put(i + k * length + j, v.flags[k], v.value[0][k], v.value[1][k]);
+            }
+            s = state[lanes - 1];
+        }
+    }
+    judge_one_by_one(c, s, i, count);
+}
+
+detail::lane_functions functions_of_width() { return {lane_fill_of_width, judge_in_lanes}; }
+
+// The reference every path is held to (the base translation unit exports it).
+[[maybe_unused]] detail::lane_functions one_at_a_time() { return {fill_one_at_a_time, judge_one_at_a_time}; }
 
 }  // namespace
 }  // namespace core

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "sampling/core.h"
+#include "sampling/lanes.h"
 
 namespace sampling::detail {
 namespace {
@@ -46,8 +47,8 @@ struct walk_result {
 };
 
 // A candidate's flags: accepted, or thrown (v <= 0), for each shape.
-constexpr uint8_t accepted_bit(int shape) { return static_cast<uint8_t>(1u << (2 * shape)); }
-constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(2u << (2 * shape)); }
+constexpr uint8_t accepted_bit(int shape) { return static_cast<uint8_t>(core::candidate_accepted(shape)); }
+constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(core::candidate_thrown(shape)); }
 
 // Candidates of one block: accept or throw flags per shape, and the value
 // each shape would take.  The thread that evaluates the block also walks it
@@ -105,28 +106,11 @@ void candidate_block::evaluate(const gamma_plan &plan, uint64_t s, int count) {
     walk_ahead(plan, count);
 }
 
-// The flags and values of `count` candidates: gamma_accepts for each shape,
-// with the normal, the uniform, the squeeze and log u shared by both.
+// The flags and values of `count` candidates (core::judge_candidate), on
+// the vector lanes the CPU has.
 void candidate_block::evaluate_candidates(const gamma_plan &plan, uint64_t s, int count) {
-    for (int j = 0; j < count; ++j) {
-        double x = core::unit_normal(&s);
-        double u = core::unit_uniform(&s);
-        const bool squeezed = core::gamma_squeezed(x, u);
-        double log_u = 0.0;
-        bool have_log_u = false;
-        uint8_t f = 0;
-        for (int k = 0; k < plan.shapes; ++k) {
-            double v = core::gamma_v(plan.g[k], x);
-            if (v <= 0.0) {
-                f |= thrown_bit(k);
-                continue;
-            }
-            const double v3 = core::gamma_cube(plan.g[k], v, &value_[k][static_cast<size_t>(j)]);
-            if (!squeezed && !have_log_u) log_u = core::draw_log(u), have_log_u = true;
-            if (squeezed || core::gamma_log_test(plan.g[k], x, v3, log_u)) f |= accepted_bit(k);
-        }
-        flags_[static_cast<size_t>(j)] = f;
-    }
+    const candidate_plan p{plan.shapes, {plan.g[0].d, plan.g[1].d}, {plan.g[0].c, plan.g[1].c}};
+    judge_by_lanes(p, s, count, flags_.get(), value_[0].get(), value_[1].get());
 }
 
 // Walks candidates [0, count) from `st`, finishing at most `limit` draws,

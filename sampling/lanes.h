@@ -39,8 +39,28 @@ constexpr lane_path lane_paths[] = {lane_path::scalar, lane_path::base, lane_pat
 
 using lane_fill = void (*)(const lane_request &request, double *out, int n, uint64_t *seed);
 
+// The gamma family's aligned candidates (gamma_block.h): one shape or the two
+// of a ratio, each >= 1, as Marsaglia-Tsang's d and c.
+struct candidate_plan {
+    int shapes;
+    double d[2], c[2];
+};
+
+// Judges `count` candidates that start 3 steps apart, the first at state s:
+// flags[j] has candidate j's accepted and thrown bits per shape, value0[j]
+// (and value1[j] for two shapes) the gamma it gives where it accepts.
+using candidate_judge = void (*)(const candidate_plan &plan, uint64_t s, int count, uint8_t *flags,
+                                 double *value0, double *value1);
+
+// What a path offers; both null where this build or this CPU lacks it.
+struct lane_functions {
+    lane_fill fill;
+    candidate_judge judge;
+};
+
 // The fill of one path, or nullptr when this build or this CPU lacks it.
 lane_fill lane_fill_of(lane_path path);
+candidate_judge candidate_judge_of(lane_path path);
 
 // The path fill_by_lanes takes: the fastest one this CPU has.
 lane_path chosen_lane_path();
@@ -51,12 +71,16 @@ const char *lane_path_name(lane_path path);
 // single draws leave it.
 void fill_by_lanes(const lane_request &request, double *out, int n, uint64_t *seed);
 
-// The fills of each path, defined by the translation units built for it;
-// nullptr where the compiler was not given that instruction set.
-lane_fill scalar_lane_fill();
-lane_fill base_lane_fill();
-lane_fill avx2_lane_fill();
-lane_fill avx512_lane_fill();
+// The candidates of a block, on the chosen path.
+void judge_by_lanes(const candidate_plan &plan, uint64_t s, int count, uint8_t *flags, double *value0,
+                    double *value1);
+
+// The functions of each path, defined by the translation units built for
+// it; null where the compiler was not given that instruction set.
+lane_functions scalar_lanes();
+lane_functions base_lanes();
+lane_functions avx2_lanes();
+lane_functions avx512_lanes();
 
 }  // namespace sampling::detail
 

@@ -44,6 +44,8 @@ struct lane<double> {
     // The low 32 bits of a word, exactly.
     static double low_word_to_double(uint64_t w) { return static_cast<double>(static_cast<uint32_t>(w)); }
     static constexpr bool converts_words = false;  // a plain cast branches on the top bit
+    // Whether a mask (all bits set where true) is true.
+    static bool any(int64_t mask) { return mask != 0; }
     // A table's entry, and one field of it.
     template <class Entry>
     static const Entry &lookup(const Entry *table, uint64_t i) {

@@ -4,6 +4,7 @@
 #ifndef SAMPLING_TESTS_LANE_CASES_H
 #define SAMPLING_TESTS_LANE_CASES_H
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -93,15 +94,77 @@ inline std::string mismatch(lane_path path, const lane_request &r, int n, uint64
     return "";
 }
 
-// The first mismatch of every path over the whole table, or empty.
+// The gamma family's candidates: one shape, or the two of a ratio, as
+// Marsaglia-Tsang's d = alpha - 1/3 and c = 1 / sqrt(9 d).  A shape of 1
+// throws about 0.7% of its candidates (v <= 0), so blocks meet thrown ones.
+struct candidate_case {
+    const char *name;
+    int shapes;
+    double alpha[2];
+};
+
+inline const candidate_case candidate_cases[] = {
+    {"gamma(1)", 1, {1.0, 0.0}},        {"gamma(2.5)", 1, {2.5, 0.0}},
+    {"gamma(40)", 1, {40.0, 0.0}},      {"beta(1, 1)", 2, {1.0, 1.0}},
+    {"beta(2.5, 7.5)", 2, {2.5, 7.5}},  {"beta(40, 60)", 2, {40.0, 60.0}},
+};
+
+inline const int candidate_counts[] = {1, 100, 256, 2048, 2051};
+
+inline sampling::detail::candidate_plan plan_of(const candidate_case &c) {
+    sampling::detail::candidate_plan p{c.shapes, {0, 0}, {0, 0}};
+    for (int k = 0; k < c.shapes; ++k) {
+        p.d[k] = c.alpha[k] - 0.3333333333333333;
+        p.c[k] = 1.0 / std::sqrt(9.0 * p.d[k]);
+    }
+    return p;
+}
+
+// How one path's judgement of `count` candidates differs from the one at a
+// time (flags and values, bit for bit): empty when it does not.
+inline std::string candidate_mismatch(lane_path path, const candidate_case &c, int count, uint64_t seed) {
+    const auto plan = plan_of(c);
+    const size_t n = static_cast<size_t>(count);
+    std::vector<uint8_t> flags[2] = {std::vector<uint8_t>(n), std::vector<uint8_t>(n)};
+    std::vector<double> values[2][2] = {{std::vector<double>(n), std::vector<double>(n)},
+                                        {std::vector<double>(n), std::vector<double>(n)}};
+    const lane_path judged[2] = {lane_path::scalar, path};
+    for (int r = 0; r < 2; ++r)
+        sampling::detail::candidate_judge_of(judged[r])(plan, seed, count, flags[r].data(), values[r][0].data(),
+                                                        c.shapes == 2 ? values[r][1].data() : nullptr);
+    std::ostringstream m;
+    m << sampling::detail::lane_path_name(path) << ", " << c.name << ", " << count << " candidates, seed " << seed
+      << ": ";
+    for (size_t i = 0; i < n; ++i) {
+        if (flags[1][i] != flags[0][i]) {
+            m << "candidate " << i << " has flags " << int{flags[1][i]} << ", one at a time " << int{flags[0][i]};
+            return m.str();
+        }
+        for (int k = 0; k < c.shapes; ++k)
+            if (stream::bits(values[1][k][i]) != stream::bits(values[0][k][i])) {
+                m << "candidate " << i << " has another value for shape " << k;
+                return m.str();
+            }
+    }
+    return "";
+}
+
+// The first mismatch of every path over the whole tables, or empty.
 inline std::string first_mismatch() {
-    for (lane_path path : available_paths())
+    for (lane_path path : available_paths()) {
         for (const lane_case &c : cases)
             for (int n : sizes)
                 for (uint64_t seed : seeds) {
                     std::string m = mismatch(path, c.request, n, seed, c.name);
                     if (!m.empty()) return m;
                 }
+        for (const candidate_case &c : candidate_cases)
+            for (int count : candidate_counts)
+                for (uint64_t seed : seeds) {
+                    std::string m = candidate_mismatch(path, c, count, seed);
+                    if (!m.empty()) return m;
+                }
+    }
     return "";
 }
 

@@ -1,5 +1,6 @@
 // The lane fills: every path this build and this CPU have gives, bit for
-// bit, the values and the final state of the plain loop of single draws.
+// bit, the values and the final state of the plain loop of single draws,
+// and judges the gamma family's candidates as one at a time does.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +23,16 @@ TEST(Lanes, EveryPathEqualsTheSingleDraws) {
         for (const lane_case &c : cases)
             for (int n : sizes)
                 for (uint64_t seed : seeds) EXPECT_EQ(mismatch(path, c.request, n, seed, c.name), "");
+}
+
+// The gamma family's candidates on every path against one at a time; the
+// fills' tests hold one at a time to the single draws (every gamma and beta
+// fill on several threads equals them).
+TEST(Lanes, EveryPathJudgesCandidatesAsOneAtATime) {
+    for (lane_path path : available_paths())
+        for (const candidate_case &c : candidate_cases)
+            for (int count : candidate_counts)
+                for (uint64_t seed : seeds) EXPECT_EQ(candidate_mismatch(path, c, count, seed), "");
 }
 
 // Words that only a crafted state gives: an angle below 2^-26, where sin
