@@ -22,6 +22,7 @@
 #include "sampling/core.h"
 #include "sampling/gamma_block.h"
 #include "sampling/jump.h"
+#include "sampling/lanes.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"
 
@@ -30,8 +31,10 @@ using sampling::detail::backoff;
 using sampling::detail::call_threads;
 using sampling::detail::candidate_block;
 using sampling::detail::candidate_steps;
+using sampling::detail::chosen_lane_path;
 using sampling::detail::gamma_plan;
 using sampling::detail::jumped;
+using sampling::detail::lane_path;
 using sampling::detail::run_workers;
 using sampling::detail::thrown_steps;
 using sampling::detail::walk_result;
@@ -54,6 +57,9 @@ double thrown_rate(const core::gamma_shape &g) {
 constexpr double gamma_ns = 40.0;
 
 constexpr int max_block = 2048;  // candidates per block
+// The fewest draws that one thread fills by blocks (below, one draw after
+// another is faster: bench/bench_samplers).
+constexpr int least_block_fill = 4096;
 constexpr int min_block = 256;
 constexpr int slots_per_worker = 16;  // look-ahead that rides out a late helper
 
@@ -297,7 +303,11 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
             workers = std::min(
                 workers, static_cast<int>(std::min(0.25 / rate / (min_block * slots_per_worker), 1024.0)));
     }
-    if (shapes_allow && workers >= 2 && fill_gamma_parallel(plan, out, n, workers, rate, seed)) return;
+    // On one thread the blocks pay too when their candidates are judged in
+    // vector lanes and the fill is long enough to fill a few of them.
+    const bool blocks_pay = workers >= 2 || (workers == 1 && n >= least_block_fill &&
+                                             chosen_lane_path() != lane_path::scalar);
+    if (shapes_allow && blocks_pay && fill_gamma_parallel(plan, out, n, workers, rate, seed)) return;
     for (int i = 0; i < n; ++i) out[i] = draw(seed);
 }
 
