@@ -57,9 +57,10 @@ double thrown_rate(const core::gamma_shape &g) {
 constexpr double gamma_ns = 40.0;
 
 constexpr int max_block = 2048;  // candidates per block
-// The fewest draws that one thread fills by blocks (below, one draw after
-// another is faster: bench/bench_samplers).
-constexpr int least_block_fill = 4096;
+// The fewest draws that one thread fills by blocks: a block judges at least
+// min_block candidates, which below this many draws cost more than drawing
+// one after another (measured at 256: 30 against 40 ns a gamma draw).
+constexpr int least_block_fill = 256;
 constexpr int min_block = 256;
 constexpr int slots_per_worker = 16;  // look-ahead that rides out a late helper
 
@@ -268,7 +269,9 @@ bool fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers
                          uint64_t *seed) {
     // A window of a few blocks per thread, sized to the draws wanted (with a
     // margin) and to the stretch that thrown candidates are likely to leave.
-    const int slots = slots_per_worker * workers;
+    // One thread evaluates each block as it needs it: one slot is enough,
+    // small enough to come from the heap, not as fresh pages every call.
+    const int slots = workers == 1 ? 1 : slots_per_worker * workers;
     double wanted = static_cast<double>(n) * plan.shapes * 1.1 + 64.0;
     if (rate > 0.0) wanted = std::min(wanted, 0.25 / rate);
     const int block_len =
