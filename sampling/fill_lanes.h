@@ -266,57 +266,36 @@ struct draw_math<vd> {
     }
 };
 
-// One draw of each kind from a state that is not zero, for one state
-// (uint64_t) or for lanes of them (vu): the units in stream order, then the
-// formula of core.h.
-struct unit_uniform_kernel {
+// One draw from a state that is not zero, for one state (uint64_t) or for
+// lanes of them (vu): its units in stream order, then its formula from
+// core.h (a function of the units, for one value or for lanes).
+template <class Formula>
+struct one_unit_kernel {
     static constexpr uint64_t steps = 1;
+    Formula formula;
     template <class U>
     auto operator()(U &s) const {
-        return unit_step(s);
+        return formula(unit_step(s));
     }
 };
 
-struct uniform_kernel {
-    static constexpr uint64_t steps = 1;
-    double start, end;
-    template <class U>
-    auto operator()(U &s) const {
-        return uniform_at(unit_step(s), start, end);
-    }
-};
+template <class Formula>
+one_unit_kernel(Formula) -> one_unit_kernel<Formula>;
 
-struct unit_normal_kernel {
+template <class Formula>
+struct two_unit_kernel {
     static constexpr uint64_t steps = 2;
+    Formula formula;
     template <class U>
     auto operator()(U &s) const {
         const auto u1 = unit_step(s);
         const auto u2 = unit_step(s);
-        return normal_from_units(u1, u2);
+        return formula(u1, u2);
     }
 };
 
-struct normal_kernel {
-    static constexpr uint64_t steps = 2;
-    double mean, sigma;
-    template <class U>
-    auto operator()(U &s) const {
-        const auto u1 = unit_step(s);
-        const auto u2 = unit_step(s);
-        return normal_at(u1, u2, mean, sigma);
-    }
-};
-
-struct lognormal_kernel {
-    static constexpr uint64_t steps = 2;
-    double mean, sigma;
-    template <class U>
-    auto operator()(U &s) const {
-        const auto u1 = unit_step(s);
-        const auto u2 = unit_step(s);
-        return lognormal_at(u1, u2, mean, sigma);
-    }
-};
+template <class Formula>
+two_unit_kernel(Formula) -> two_unit_kernel<Formula>;
 
 // Each lane fills `length` consecutive values (a power of two, so that the
 // jump from one lane's start to the next is one matrix product); a round
@@ -361,11 +340,18 @@ template <class Fill>
 void fill_request(const detail::lane_request &r, double *out, int n, uint64_t *seed, Fill fill) {
     using detail::lane_draw;
     switch (r.draw) {
-        case lane_draw::unit_uniform: return fill(unit_uniform_kernel{}, out, n, seed);
-        case lane_draw::uniform: return fill(uniform_kernel{r.a, r.b}, out, n, seed);
-        case lane_draw::unit_normal: return fill(unit_normal_kernel{}, out, n, seed);
-        case lane_draw::normal: return fill(normal_kernel{r.a, r.b}, out, n, seed);
-        case lane_draw::lognormal: return fill(lognormal_kernel{r.a, r.b}, out, n, seed);
+        case lane_draw::unit_uniform: return fill(one_unit_kernel{[](auto u) { return u; }}, out, n, seed);
+        case lane_draw::uniform:
+            return fill(one_unit_kernel{[a = r.a, b = r.b](auto u) { return uniform_at(u, a, b); }}, out, n, seed);
+        case lane_draw::unit_normal:
+            return fill(two_unit_kernel{[](auto u1, auto u2) { return normal_from_units(u1, u2); }}, out, n, seed);
+        case lane_draw::normal:
+            return fill(two_unit_kernel{[a = r.a, b = r.b](auto u1, auto u2) { return normal_at(u1, u2, a, b); }},
+                        out, n, seed);
+        case lane_draw::lognormal:
+            return fill(
+                two_unit_kernel{[a = r.a, b = r.b](auto u1, auto u2) { return lognormal_at(u1, u2, a, b); }}, out,
+                n, seed);
     }
 }
 
