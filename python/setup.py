@@ -11,7 +11,9 @@ import re
 import sysconfig
 from pathlib import Path
 
-from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+import platform
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
 
 here = Path(__file__).resolve().parent
@@ -37,6 +39,25 @@ version = re.search(r"project\(sampling VERSION ([0-9.]+)", (root / "CMakeLists.
 # Compiles the files on several processes (NPY_NUM_BUILD_JOBS, default every CPU).
 ParallelCompile("NPY_NUM_BUILD_JOBS").install()
 
+# The wider lane fills are compiled each alone with its instruction set, as
+# sampling/CMakeLists.txt does; the library takes one only on a CPU that has
+# it.  Elsewhere (another CPU family, another compiler) they build without
+# it and the base lanes serve.
+LANE_FLAGS = {"fill_lanes_avx2.cpp": ["-mavx2"], "fill_lanes_avx512.cpp": ["-mavx512f", "-mavx512dq"]}
+
+
+class lanes_build_ext(build_ext):
+    def build_extension(self, ext):
+        if platform.machine().lower() in ("x86_64", "amd64") and self.compiler.compiler_type == "unix":
+            os.makedirs(self.build_temp, exist_ok=True)
+            for source in [s for s in ext.sources if os.path.basename(s) in LANE_FLAGS]:
+                objects = self.compiler.compile([source], output_dir=self.build_temp, include_dirs=ext.include_dirs,
+                                                extra_postargs=ext.extra_compile_args + LANE_FLAGS[os.path.basename(source)])
+                ext.extra_objects = list(ext.extra_objects or []) + objects
+                ext.sources.remove(source)
+        super().build_extension(ext)
+
+
 setup(
     name="sampling",
     version=version,
@@ -53,5 +74,6 @@ setup(
             extra_compile_args=["-ffp-contract=off"],
         )
     ],
+    cmdclass={"build_ext": lanes_build_ext},
     zip_safe=False,
 )
