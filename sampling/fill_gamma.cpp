@@ -53,8 +53,9 @@ double thrown_rate(const core::gamma_shape &g) {
 }
 
 // What one gamma draw of a shape of 1 or more costs on one thread (ns,
-// bench/fill_scaling on the development machine); a ratio costs two.
-constexpr double gamma_ns = 40.0;
+// bench/fill_scaling on the development machine, its candidates judged on
+// AVX-512 lanes); a ratio costs two.
+constexpr double gamma_ns = 16.0;
 
 constexpr int max_block = 2048;  // candidates per block
 // The fewest draws that one thread fills by blocks: a block judges at least
