@@ -3,7 +3,9 @@
 //
 // The array is split into blocks; a block's first draw starts at the state
 // its position in the stream gives, reached by a jump, so every thread
-// produces the very values one thread drawing in order would.
+// produces the very values one thread drawing in order would.  Within a
+// block the uniform and normal families draw on vector lanes (lanes.h),
+// the one-step samplers one draw after another.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -17,9 +19,9 @@
 namespace core = sampling::core;
 using sampling::detail::call_threads;
 using sampling::detail::fill_by_lanes;
+using sampling::detail::jumped;
 using sampling::detail::lane_draw;
 using sampling::detail::lane_request;
-using sampling::detail::jumped;
 using sampling::detail::run_workers;
 using sampling::detail::workers_for;
 
