@@ -312,25 +312,33 @@ void fill_one_by_one(const Kernel &kernel, double *out, int n, uint64_t *seed) {
     *seed = s;
 }
 
+// Draws items [0, count) from state s, which is not zero, in rounds of
+// lanes: step(state) draws one item of every lane, `steps` steps each, and
+// put(i, result, k) stores lane k's item as item i.  Returns how many items
+// the rounds drew; s ends where the last of them left the stream.
+template <class Step, class Put>
+int in_rounds(uint64_t &s, int count, uint64_t steps, Step step, Put put) {
+    int i = 0;
+    for (int length = longest_lane; length >= shortest_lane; length /= 2) {
+        for (; count - i >= lanes * length; i += lanes * length) {
+            vu state;
+            state[0] = s;
+            for (int k = 1; k < lanes; ++k) state[k] = detail::jumped(state[k - 1], steps * static_cast<uint64_t>(length));
+            for (int j = 0; j < length; ++j) {
+                const auto r = step(state);
+                for (int k = 0; k < lanes; ++k) put(i + k * length + j, r, k);
+            }
+            s = state[lanes - 1];  // where the round's last item left the stream
+        }
+    }
+    return i;
+}
+
 template <class Kernel>
 void fill_in_lanes(const Kernel &kernel, double *out, int n, uint64_t *seed) {
     if (n < 1) return;
     uint64_t s = nonzero_state(*seed);
-    int i = 0;
-    for (int length = longest_lane; length >= shortest_lane; length /= 2) {
-        for (; n - i >= lanes * length; i += lanes * length) {
-            vu state;
-            state[0] = s;
-            for (int k = 1; k < lanes; ++k)
-                state[k] = detail::jumped(state[k - 1], Kernel::steps * static_cast<uint64_t>(length));
-            double *at = out + i;
-            for (int j = 0; j < length; ++j) {
-                const vd v = kernel(state);
-                for (int k = 0; k < lanes; ++k) at[k * length + j] = v[k];
-            }
-            s = state[lanes - 1];  // where the round's last value left the stream
-        }
-    }
+    int i = in_rounds(s, n, Kernel::steps, kernel, [out](int at, const vd &v, int k) { out[at] = v[k]; });
     for (; i < n; ++i) out[i] = kernel(s);
     *seed = s;
 }
@@ -412,20 +420,9 @@ void judge_one_at_a_time(const detail::candidate_plan &p, uint64_t s, int count,
                                      double *value0, double *value1) {
     const candidate_setup c = setup_of(p, flags, value0, value1);
     s = nonzero_state(s);
-    int i = 0;
-    for (int length = longest_lane; length >= shortest_lane; length /= 2) {
-        for (; count - i >= lanes * length; i += lanes * length) {
-            vu state;
-            state[0] = s;
-            for (int k = 1; k < lanes; ++k)
-                state[k] = detail::jumped(state[k - 1], candidate_steps * static_cast<uint64_t>(length));
-            for (int j = 0; j < length; ++j) {
-                const candidate<vd> v = judge_candidate(c.g, c.shapes, state);
-                for (int k = 0; k < lanes; ++k) c.out.put(i + k * length + j, v.flags[k], v.value[0][k], v.value[1][k]);
-            }
-            s = state[lanes - 1];
-        }
-    }
+    const int i = in_rounds(
+        s, count, candidate_steps, [&c](vu &state) { return judge_candidate(c.g, c.shapes, state); },
+        [&c](int at, const candidate<vd> &v, int k) { c.out.put(at, v.flags[k], v.value[0][k], v.value[1][k]); });
     judge_one_by_one(c, s, i, count);
 }
 
