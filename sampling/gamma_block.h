@@ -26,10 +26,12 @@ namespace {
 constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
 
 // One gamma draw (shapes == 1) or the ratio of two (shapes == 2), both
-// shapes >= 1.
+// shapes >= 1, and the lane path that judges their candidates.
 struct gamma_plan {
     int shapes;
     core::gamma_shape g[2];
+    lane_path path;
+    candidate_judge judge;  // the path's
 };
 
 // The draw being built: a gamma draw of the first shape, or a ratio whose
@@ -107,10 +109,10 @@ void candidate_block::evaluate(const gamma_plan &plan, uint64_t s, int count) {
 }
 
 // The flags and values of `count` candidates (core::judge_candidate), on
-// the vector lanes the CPU has.
+// the plan's lane path.
 void candidate_block::evaluate_candidates(const gamma_plan &plan, uint64_t s, int count) {
     const candidate_plan p{plan.shapes, {plan.g[0].d, plan.g[1].d}, {plan.g[0].c, plan.g[1].c}};
-    judge_by_lanes(p, s, count, flags_.get(), value_[0].get(), value_[1].get());
+    plan.judge(p, s, count, flags_.get(), value_[0].get(), value_[1].get());
 }
 
 // Walks candidates [0, count) from `st`, finishing at most `limit` draws,
@@ -198,7 +200,10 @@ walk_result candidate_block::take_draws(const gamma_plan &plan, int count, walk_
     walk_result r = walked_[st.phase];
     if (r.completed >= limit) return walk(plan, count, st, limit, out);
     if (r.completed == 0) {
-        r.end.pending = st.pending;  // nothing completed: still pending, if in phase 1
+        // Nothing completed.  The walk ahead from phase 1 had no first gamma
+        // to carry: the pending one is still the caller's.  From phase 0 the
+        // walk's own end holds, with the first gamma it may have accepted.
+        if (st.phase == 1) r.end.pending = st.pending;
         return r;
     }
     const int p = st.phase;
