@@ -20,6 +20,7 @@
 
 #include "sampling/backoff.h"
 #include "sampling/core.h"
+#include "sampling/fill_gamma.h"
 #include "sampling/gamma_block.h"
 #include "sampling/jump.h"
 #include "sampling/lanes.h"
@@ -31,6 +32,8 @@ using sampling::detail::backoff;
 using sampling::detail::call_threads;
 using sampling::detail::candidate_block;
 using sampling::detail::candidate_steps;
+using sampling::detail::candidate_judge;
+using sampling::detail::candidate_judge_of;
 using sampling::detail::chosen_lane_path;
 using sampling::detail::gamma_plan;
 using sampling::detail::jumped;
@@ -290,6 +293,14 @@ bool fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers
     return true;
 }
 
+// A plan of `shapes` gammas judged on `path`, or one at a time where the
+// build or the CPU lacks it; the shapes are set by the caller.
+gamma_plan plan_on(lane_path path, int shapes) {
+    candidate_judge judge = candidate_judge_of(path);
+    if (judge == nullptr) path = lane_path::scalar, judge = candidate_judge_of(path);
+    return {shapes, {}, path, judge};
+}
+
 // Parallel when every shape is >= 1 and the stretches between thrown
 // candidates are long enough to share out; otherwise (and when the window
 // cannot be allocated) one draw after another on the calling thread.
@@ -312,39 +323,51 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
     }
     // On one thread the blocks pay too when their candidates are judged in
     // vector lanes and the fill is long enough to fill a block.
-    const bool blocks_pay = workers >= 2 || (workers == 1 && n >= least_block_fill &&
-                                             chosen_lane_path() != lane_path::scalar);
+    const bool blocks_pay = workers >= 2 || (workers == 1 && n >= least_block_fill && plan.path != lane_path::scalar);
     if (shapes_allow && blocks_pay && fill_gamma_parallel(plan, out, n, workers, rate, seed)) return;
     for (int i = 0; i < n; ++i) out[i] = draw(seed);
 }
 
-void fill_ratio(double a, double b, double *out, int n, int threads, uint64_t *seed) {
-    const bool parallel = a >= 1.0 && b >= 1.0;
-    gamma_plan plan{2, {}};
-    if (parallel) plan.g[0] = core::gamma_setup(a), plan.g[1] = core::gamma_setup(b);
-    fill_gamma_family(plan, parallel, out, n, threads, seed,
-                      [a, b](uint64_t *s) { return core::beta_draw(a, b, s); });
-}
-
 }  // namespace
 
-extern "C" {
+namespace sampling::detail {
 
-void sample_fill_gamma(double alpha, double *out, int n, int threads, uint64_t *seed) {
+void fill_gamma_on(lane_path path, double alpha, double *out, int n, int threads, uint64_t *seed) {
     const bool parallel = alpha >= 1.0;
-    gamma_plan plan{1, {}};
+    gamma_plan plan = plan_on(path, 1);
     if (parallel) plan.g[0] = core::gamma_setup(alpha);
     fill_gamma_family(plan, parallel, out, n, threads, seed,
                       [alpha](uint64_t *s) { return core::gamma_draw(alpha, s); });
 }
 
+void fill_beta_on(lane_path path, double a, double b, double *out, int n, int threads, uint64_t *seed) {
+    const bool parallel = a >= 1.0 && b >= 1.0;
+    gamma_plan plan = plan_on(path, 2);
+    if (parallel) plan.g[0] = core::gamma_setup(a), plan.g[1] = core::gamma_setup(b);
+    fill_gamma_family(plan, parallel, out, n, threads, seed,
+                      [a, b](uint64_t *s) { return core::beta_draw(a, b, s); });
+}
+
+void fill_laplace_on(lane_path path, double successes, double failures, double *out, int n, int threads,
+                     uint64_t *seed) {
+    fill_beta_on(path, core::laplace_first_shape(successes), core::laplace_second_shape(failures), out, n,
+                 threads, seed);
+}
+
+}  // namespace sampling::detail
+
+extern "C" {
+
+void sample_fill_gamma(double alpha, double *out, int n, int threads, uint64_t *seed) {
+    fill_gamma_on(chosen_lane_path(), alpha, out, n, threads, seed);
+}
+
 void sample_fill_beta(double a, double b, double *out, int n, int threads, uint64_t *seed) {
-    fill_ratio(a, b, out, n, threads, seed);
+    fill_beta_on(chosen_lane_path(), a, b, out, n, threads, seed);
 }
 
 void sample_fill_laplace(double successes, double failures, double *out, int n, int threads, uint64_t *seed) {
-    fill_ratio(core::laplace_first_shape(successes), core::laplace_second_shape(failures), out, n, threads,
-               seed);
+    fill_laplace_on(chosen_lane_path(), successes, failures, out, n, threads, seed);
 }
 
 }  // extern "C"

@@ -63,10 +63,4 @@ void fill_by_lanes(const lane_request &request, double *out, int n, uint64_t *se
     fill(request, out, n, seed);
 }
 
-void judge_by_lanes(const candidate_plan &plan, uint64_t s, int count, uint8_t *flags, double *value0,
-                    double *value1) {
-    static const candidate_judge judge = candidate_judge_of(chosen_lane_path());
-    judge(plan, s, count, flags, value0, value1);
-}
-
 }  // namespace sampling::detail

@@ -18,6 +18,8 @@
 #include <cstdint>
 
 #include "sampling/core.h"
+#include "sampling/fill_gamma.h"
+#include "sampling/lanes.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"
 
@@ -55,12 +57,17 @@ void transform_in_place(double *out, int n, int threads, F f) {
 
 }  // namespace
 
+void sampling::detail::fill_pert_on(lane_path path, double low, double mode, double high, double *out, int n,
+                                    int threads, uint64_t *seed) {
+    const core::pert_shapes s = core::pert_setup(low, mode, high);
+    fill_beta_on(path, s.alpha, s.beta, out, n, threads, seed);
+    transform_in_place(out, n, threads, [=](double x) { return core::pert_from_beta(low, mode, high, x); });
+}
+
 extern "C" {
 
 void sample_fill_pert(double low, double mode, double high, double *out, int n, int threads, uint64_t *seed) {
-    const core::pert_shapes s = core::pert_setup(low, mode, high);
-    sample_fill_beta(s.alpha, s.beta, out, n, threads, seed);
-    transform_in_place(out, n, threads, [=](double x) { return core::pert_from_beta(low, mode, high, x); });
+    sampling::detail::fill_pert_on(sampling::detail::chosen_lane_path(), low, mode, high, out, n, threads, seed);
 }
 
 void sample_fill_poisson(double mean, double *out, int n, int threads, uint64_t *seed) {

@@ -71,10 +71,6 @@ const char *lane_path_name(lane_path path);
 // single draws leave it.
 void fill_by_lanes(const lane_request &request, double *out, int n, uint64_t *seed);
 
-// The candidates of a block, on the chosen path.
-void judge_by_lanes(const candidate_plan &plan, uint64_t s, int count, uint8_t *flags, double *value0,
-                    double *value1);
-
 // The functions of each path, defined by the translation units built for
 // it; null where the compiler was not given that instruction set.
 lane_functions scalar_lanes();
