@@ -344,6 +344,8 @@ inline double sum_in_order(const double *array, int n) {
 // i whose cumulative normalised weight, weights[0]/total + ... +
 // weights[i]/total formed as the scan goes (no temporary array), is strictly
 // greater than p; n - 1 when none is (all-zero or NaN weights, rounding).
+// An infinite total would make every normalised weight 0 or NaN and so pick
+// the last: weights_are_bad keeps such totals away.
 inline int cumulative_pick(const double *weights, int n, double total, double p) {
     double cumulative = weights[0] / total;
     for (int i = 0; i < n; ++i) {
@@ -357,6 +359,10 @@ inline bool discrete_is_bad(const double *values, const double *weights, int n) 
     return n < 1 || values == nullptr || weights == nullptr;
 }
 
+// A weights' total of +-inf (an infinite weight, or finite weights whose sum
+// overflows) is outside the mixture's and the discrete draw's domain.
+inline bool total_is_bad(double total) { return total == infinity || total == -infinity; }
+
 // One discrete draw once the weights' total is known (a fill sums them once).
 inline double discrete_pick(const double *values, const double *weights, int n, double total,
                             uint64_t *seed) {
@@ -365,7 +371,9 @@ inline double discrete_pick(const double *values, const double *weights, int n, 
 
 inline double discrete_draw(const double *values, const double *weights, int n, uint64_t *seed) {
     if (discrete_is_bad(values, weights, n)) return not_a_number;
-    return discrete_pick(values, weights, n, sum_in_order(weights, n), seed);
+    const double total = sum_in_order(weights, n);
+    if (total_is_bad(total)) return not_a_number;
+    return discrete_pick(values, weights, n, total, seed);
 }
 
 // 1 when u <= p: never for p <= 0 (u > 0), always for p >= 1 (u <= 1).

@@ -66,8 +66,9 @@ double array_std(const double *array, int n) { return array_std_about(array, n, 
 
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed) {
     if (n < 1) return core::not_a_number;
-    double total = core::sum_in_order(weights, n);
-    double p = core::unit_uniform(seed);
+    const double total = core::sum_in_order(weights, n);
+    if (core::total_is_bad(total)) return core::not_a_number;
+    const double p = core::unit_uniform(seed);
     return samplers[core::cumulative_pick(weights, n, total, p)](seed);
 }
 

@@ -110,8 +110,10 @@ double array_std_about(const double *array, int n, double mean);
 /* Draws one unit uniform p, picks the first i whose cumulative normalised
  * weight (weights[0]/total + ... + weights[i]/total) is strictly greater than
  * p, or the last sampler if none is, and returns samplers[i](seed).  Steps:
- * 1 plus the chosen sampler's.  All-zero or NaN weights pick the last
- * sampler.  n < 1: returns NaN, calls nothing, leaves the state unchanged.
+ * 1 plus the chosen sampler's.  All-zero weights, or weights whose total is
+ * NaN (a NaN weight, +inf with -inf), pick the last sampler.  n < 1, or a
+ * total of +-inf (an infinite weight, or finite weights whose sum
+ * overflows): returns NaN, calls nothing, leaves the state unchanged.
  * Allocates nothing. */
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed);
 
@@ -138,7 +140,8 @@ double sample_triangular(double low, double mode, double high, uint64_t *seed);
 /* values[i] with probability weights[i] / total: the i that sample_mixture
  * would choose for the same weights and state (the same rule, one unit
  * uniform).  1 step.  O(n) a draw (the weights are summed, then scanned).
- * n < 1 or a null array: NaN, no steps. */
+ * n < 1, a null array, or a weights' total of +-inf (as sample_mixture):
+ * NaN, no steps. */
 double sample_discrete(const double *values, const double *weights, int n, uint64_t *seed);
 
 /* 1.0 when the unit uniform u is <= p, else 0.0.  1 step.  p <= 0: never

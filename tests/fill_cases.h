@@ -115,13 +115,15 @@ inline std::vector<Sampler> samplers() {
                      },
                      one_step});
     }
-    static const double values[] = {1, 2.5, 7, -3}, weights[] = {0.2, 0.5, 0.3, 0};
-    for (int k : {4, 1, 0}) {
-        t.push_back({"discrete of " + std::to_string(k),
-                     [=](uint64_t *s) { return sample_discrete(values, weights, k, s); },
-                     [=](double *o, int n, int th, uint64_t *s) {
-                         sample_fill_discrete(values, weights, k, o, n, th, s);
-                     },
+    // The weights: ordinary, one of them infinite, and a total that
+    // overflows (NaN draws that take no steps).
+    static const double values[] = {1, 2.5, 7, -3};
+    static const double weights[][4] = {{0.2, 0.5, 0.3, 0}, {0.2, HUGE_VAL, 0.3, 0}, {1e308, 1e308, 0, 0}};
+    for (const auto &[w, k] : std::vector<std::pair<const double *, int>>{
+             {weights[0], 4}, {weights[0], 1}, {weights[0], 0}, {weights[1], 4}, {weights[2], 4}}) {
+        t.push_back({"discrete of " + std::to_string(k) + ", weight 1 = " + std::to_string(w[1]),
+                     [=](uint64_t *s) { return sample_discrete(values, w, k, s); },
+                     [=](double *o, int n, int th, uint64_t *s) { sample_fill_discrete(values, w, k, o, n, th, s); },
                      one_step});
     }
     for (double p : {0.3, 0.0, 1.0, nan}) {

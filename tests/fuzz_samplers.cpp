@@ -2,7 +2,8 @@
 // array statistics, the quantiles and the histogram on arbitrary doubles,
 // counts and states.  Nothing may crash, hang or trip a sanitizer, the
 // mixture must call exactly one of the samplers it was given (or none, and
-// return NaN, for a count below 1) and the discrete draw pick the same one,
+// return NaN, for a count below 1 or weights whose total is infinite) and
+// the discrete draw pick the same one,
 // the elicited samplers must give NaN exactly outside their domains, the
 // statistics must agree with each other's definitions, the quantiles with a
 // sorted copy and the histogram must account for every value.
@@ -62,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     calls = 0;
     const uint64_t before = seed;
     double chosen = sample_mixture(pickers.data(), values.data(), n, &seed);
-    if (n < 1) {
+    // No samplers, or weights whose total is +-inf: NaN, nothing called.
+    const bool refused = n < 1 || std::isinf(array_sum(values.data(), n));
+    if (refused) {
         require(std::isnan(chosen) && calls == 0 && seed == before);
     } else {
         require(calls == 1 && chosen >= 0 && chosen < n && chosen == std::floor(chosen));
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < index.size(); ++i) index[i] = static_cast<double>(i);
     uint64_t same = before;
     const double picked = sample_discrete(index.data(), values.data(), n, &same);
-    require(n < 1 ? std::isnan(picked) && same == before : picked == chosen);
+    require(refused ? std::isnan(picked) && same == before : picked == chosen);
 
     // The elicited samplers end for any parameters, give NaN exactly outside
     // their domains, and stay within their ranges.

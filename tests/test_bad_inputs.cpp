@@ -33,6 +33,9 @@ enum class kind {
 };
 
 const double unit_weight[] = {1.0};
+// Weights whose total is +-inf; the values are the weights' indices.
+const double three_values[] = {0, 1, 2}, infinite_first[] = {inf, 1, 1}, infinite_last[] = {1, 1, -inf},
+             overflowing[] = {1e308, 1e308, 1e308};
 
 bool is(kind k, double x) {
     switch (k) {
@@ -165,6 +168,12 @@ std::vector<bad_case> cases() {
          kind::not_a_number, 0},
         {"discrete with null weights",
          [](uint64_t *s) { return sample_discrete(unit_weight, nullptr, 1, s); }, kind::not_a_number, 0},
+        {"discrete with weights {inf, 1, 1}",
+         [](uint64_t *s) { return sample_discrete(three_values, infinite_first, 3, s); }, kind::not_a_number, 0},
+        {"discrete with weights {1, 1, -inf}",
+         [](uint64_t *s) { return sample_discrete(three_values, infinite_last, 3, s); }, kind::not_a_number, 0},
+        {"discrete whose weights' total overflows",
+         [](uint64_t *s) { return sample_discrete(three_values, overflowing, 3, s); }, kind::not_a_number, 0},
         {"bernoulli(NaN)", [](uint64_t *s) { return sample_bernoulli(nan, s); }, kind::not_a_number, 0},
         {"bernoulli(-inf): never", [](uint64_t *s) { return sample_bernoulli(-inf, s); }, kind::zero, 1},
         {"bernoulli(2): always", [](uint64_t *s) { return sample_bernoulli(2, s); }, kind::one, 1},
@@ -285,8 +294,8 @@ TEST(BadInputs, MixtureWeights) {
         {{1, nan}, {2}}, {{-1, 3}, {1, 2}},  // negative but a positive total: proceeds
         {{1, -1}, {1}},                      // cancelling: +inf first
         {{-1, 1}, {2}},                      // cancelling: -inf first, then NaN
-        {{inf, 1}, {2}},                     // inf / inf is NaN: the last
-    };
+        {{inf, -inf}, {2}},                  // a NaN total: the last
+    };  // an infinite total calls nothing (test_mixture.cpp)
     for (const auto &[w, allowed] : table) {
         for (uint64_t start = 1; start < 200; ++start) {
             uint64_t s = start;

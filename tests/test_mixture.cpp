@@ -72,13 +72,27 @@ TEST(Mixture, SingleSamplerTakesOneStepMore) {
 int calls = 0;
 double counted(uint64_t *) { return ++calls; }
 
-TEST(Mixture, CountBelowOneCallsNothing) {
-    const sampler_fn fns[] = {counted};
-    const double w[] = {1.0};
-    for (int n : {0, -3}) {
+// No samplers, or weights whose total is +-inf (every normalised weight
+// would be 0 or NaN, and the last sampler would win every draw).
+TEST(Mixture, OutsideTheDomainCallsNothing) {
+    const double inf = HUGE_VAL;
+    const struct {
+        const char *name;
+        std::vector<double> weights;
+        int n;
+    } table[] = {
+        {"n = 0", {1, 1, 1}, 0},
+        {"n < 0", {1, 1, 1}, -3},
+        {"an infinite weight first", {inf, 1, 1}, 3},
+        {"an infinite weight alone", {inf}, 1},
+        {"a weight of -inf last", {1, 1, -inf}, 3},
+        {"a total that overflows", {1e308, 1e308, 1e308}, 3},
+    };
+    const sampler_fn fns[] = {counted, counted, counted};
+    for (const auto &c : table) {
         uint64_t s = 1000;
-        EXPECT_TRUE(std::isnan(sample_mixture(fns, w, n, &s)));
-        EXPECT_EQ(s, 1000u);
+        EXPECT_TRUE(std::isnan(sample_mixture(fns, c.weights.data(), c.n, &s))) << c.name;
+        EXPECT_EQ(s, 1000u) << c.name;
     }
     EXPECT_EQ(calls, 0);
 }
