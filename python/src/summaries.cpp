@@ -63,11 +63,20 @@ py::tuple histogram(py::handle values, double low, double high, int bins) {
     return py::make_tuple(counts, left_out);
 }
 
+// bins + 1 edges: 16 GB for bins = 2^31 - 1, a MemoryError when they cannot
+// be had.  The loop ends on i == bins, not on i <= bins failing, which no
+// int does when bins is INT_MAX.
 doubles histogram_edges(double low, double high, int bins) {
     if (bins < 1) raise_for_status(SAMPLING_ERROR_COUNT, "histogram_edges");
     doubles edges(static_cast<py::ssize_t>(bins) + 1);
     double *const e = edges.mutable_data();
-    for (int i = 0; i <= bins; ++i) e[i] = array_histogram_edge(low, high, bins, i);
+    {
+        py::gil_scoped_release unlocked;
+        for (int i = 0;; ++i) {
+            e[i] = array_histogram_edge(low, high, bins, i);
+            if (i == bins) break;
+        }
+    }
     return edges;
 }
 

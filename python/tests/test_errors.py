@@ -67,6 +67,8 @@ TOO_LARGE = {
     "a fill's array": "sampling.State(1).normal(0, 1, size=2**31 - 1)",
     "a label's states": "sampling.Simulations(1, 2**31 - 1).input(0)",
     "a design's outcomes": "sampling.sobol(lambda sims: sims.input(0).unit_uniform(), 4095, 2**20, 1)",
+    "a histogram's edges": "sampling.histogram_edges(0.0, 1.0, 2**31 - 1)",
+    "a histogram's counts": "sampling.histogram([1.0], 0.0, 1.0, 2**31 - 1)",
 }
 
 
