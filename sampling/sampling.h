@@ -444,26 +444,35 @@ typedef struct {
  *   S_i  = mean of (f(B) - m) * (f(AB_i) - f(A)) / V   (Saltelli et al. 2010)
  *   ST_i = mean of (f(A) - f(AB_i))^2 / 2 / V          (Jansen 1999)
  * The intervals are estimate -+ 1.96 standard errors by the delta method
- * (large n; a few thousand rows make them good).  Sums run in row order
- * within fixed blocks of rows and the blocks' sums in block order: the same
- * bits for every thread count.  Memory: (factors + 2) * n doubles.
+ * (large n; a few thousand rows make them good).  The sums are of the
+ * outcomes scaled by a power of two to the largest of them and, once
+ * centred, by a power of two to the range of f(A) and f(B): nothing
+ * overflows or vanishes, so the indices and intervals of c * f are those of
+ * f while c * f stays finite and normal: the same bits for c a power of
+ * two, up to rounding otherwise.  Sums run in row order within fixed blocks of
+ * rows and the blocks' sums in block order: the same bits for every thread
+ * count.  Memory: (factors + 2) * n doubles, and (6 factors + 2) doubles a
+ * block of 1024 rows for the sums, all had before the first model call.
  * Returns SAMPLING_OK; errors, nothing called or written:
  * SAMPLING_ERROR_COUNT for factors < 1 or above SAMPLING_INPUT_LABELS or
  * n < 2, SAMPLING_ERROR_NULL for a null model or out,
- * SAMPLING_ERROR_RESOURCES when the memory cannot be had.  SAMPLING_ERROR_LABEL (a model asked for a label past the
- * last) and a run whose outcomes have no variance or a NaN write NaN in
- * every field (the codes SAMPLING_ERROR_LABEL and SAMPLING_OK). */
+ * SAMPLING_ERROR_RESOURCES when the memory cannot be had.
+ * SAMPLING_ERROR_LABEL (a model asked for a label past the last) writes NaN
+ * in every field, and so does SAMPLING_OK for outcomes with no finite
+ * variance: f(A) and f(B) all equal, or an outcome NaN or infinite. */
 int sample_sobol(input_model_fn model, void *context, int factors, uint64_t seed, int n, int threads,
                  sample_sensitivity *out);
 
 /* The indices of a design run elsewhere (another process, another
  * language): rows[j * (factors + 2) + c] holds row j's f(A) (c = 0), f(B)
  * (c = 1) and f(AB_i) (c = 2 + i), as sample_sobol lays out its own run,
- * which it then hands to this.  The same estimators, intervals and bits as
- * sample_sobol; `threads` only spreads the sums.  SAMPLING_OK (NaN fields
- * when the outcomes have no variance or hold a NaN); SAMPLING_ERROR_COUNT
- * for factors < 1 or above SAMPLING_INPUT_LABELS or n < 2,
- * SAMPLING_ERROR_NULL for a null rows or out, SAMPLING_ERROR_RESOURCES. */
+ * which it then hands to this.  The same estimators, scaling, intervals
+ * and bits as sample_sobol; `threads` only spreads the sums.  SAMPLING_OK
+ * (NaN fields when the outcomes have no finite variance: f(A) and f(B) all
+ * equal, or an outcome NaN or infinite); errors, nothing written:
+ * SAMPLING_ERROR_COUNT for factors < 1 or above SAMPLING_INPUT_LABELS or
+ * n < 2, SAMPLING_ERROR_NULL for a null rows or out,
+ * SAMPLING_ERROR_RESOURCES when the sums' memory cannot be had. */
 int array_sobol(const double *rows, int n, int factors, int threads, sample_sensitivity *out);
 
 /* Spearman's rank correlation of x[0..n-1] and y[0..n-1]: the Pearson

@@ -4,9 +4,12 @@
 // The model runs k + 2 times a row: on A, on B, and on AB_i for each factor
 // i (label i from B, every other label from A); the labelled streams make
 // swapping one input's row a matter of which start that label reads.  The
-// outcomes are kept, (k + 2) doubles a row, and reduced in two passes: the
-// pooled mean, then every sum the indices and their standard errors need.  Every pass sums rows in order
-// within fixed blocks and the blocks in order, so no thread count changes a bit.
+// outcomes are kept, (k + 2) doubles a row, and reduced in three passes:
+// their extent (the scales the sums take, and whether there is a finite
+// variance at all), the pooled mean, then every sum the indices and their
+// standard errors need.  Every pass goes over rows in order within fixed
+// blocks and the blocks in order, so no thread count changes a bit.  All
+// the memory is had before the first model call.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -14,7 +17,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "sampling/inputs.h"
 #include "sampling/model.h"
@@ -24,6 +26,8 @@ namespace {
 using sampling::detail::simulation_walker;
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double largest_finite = std::numeric_limits<double>::max();
 // Rows a block of the reductions sums in order.
 constexpr int block_rows = 1024;
 
@@ -65,11 +69,26 @@ struct design_walker {
     }
 };
 
-// Per-block sums, computed on every thread and added in block order: the
-// block's `terms` sums of its rows, each in row order.
+// The reductions' per-block results and their totals, for the widest pass.
+// Had before the design runs: a run that could not be reduced is not run.
+struct sums_space {
+    int blocks;
+    size_t terms;
+    std::unique_ptr<double[]> buffer;  // blocks * terms, then terms for the totals
+
+    sums_space(int n, int factors)
+        : blocks((n - 1) / block_rows + 1),
+          terms(2 + 6 * static_cast<size_t>(factors)),
+          buffer(new (std::nothrow) double[(static_cast<size_t>(blocks) + 1) * terms]) {}
+    bool ready() const { return buffer != nullptr; }
+};
+
+// Per-block results, computed on every thread and combined in block order:
+// block(b, out) writes the block's `terms` results, each over its rows in
+// row order; combine(total, x) folds one block's result into the total.
 template <typename Block>
 struct block_walker {
-    Block block;  // block(b, sums): writes the block's sums
+    Block block;
     double *partial;
     size_t terms;
 
@@ -79,15 +98,24 @@ struct block_walker {
     }
 };
 
-template <typename Block>
-std::vector<double> block_sums(int n, size_t terms, int threads, const Block &block) {
-    const int blocks = (n - 1) / block_rows + 1;
-    std::vector<double> partial(static_cast<size_t>(blocks) * terms), total(terms, 0.0);
-    double *p = partial.data();
-    sampling::detail::run_chunked(blocks, threads, [=] { return block_walker<Block>{block, p, terms}; });
-    for (int b = 0; b < blocks; ++b)
-        for (size_t t = 0; t < terms; ++t) total[t] += partial[static_cast<size_t>(b) * terms + t];
+template <typename Block, typename Combine>
+const double *fold_blocks(const sums_space &space, size_t terms, int threads, const Block &block,
+                          Combine combine) {
+    double *const partial = space.buffer.get();
+    double *const total = partial + static_cast<size_t>(space.blocks) * space.terms;
+    sampling::detail::run_chunked(space.blocks, threads, [=] {
+        return block_walker<Block>{block, partial, terms};
+    });
+    for (size_t t = 0; t < terms; ++t) total[t] = partial[t];
+    for (int b = 1; b < space.blocks; ++b)
+        for (size_t t = 0; t < terms; ++t)
+            total[t] = combine(total[t], partial[static_cast<size_t>(b) * terms + t]);
     return total;
+}
+
+template <typename Block>
+const double *block_sums(const sums_space &space, size_t terms, int threads, const Block &block) {
+    return fold_blocks(space, terms, threads, block, [](double a, double b) { return a + b; });
 }
 
 // Rows [b * block_rows, ...) of n.
@@ -99,15 +127,40 @@ rows_of block_of(int b, int n) {
     return {lo, std::min(lo + block_rows, static_cast<size_t>(n))};
 }
 
+// A power of two that brings x (finite, above 0) to [0.5, 1), kept a
+// normal number: multiplying by it is exact.
+double power_of_two_for(double x) {
+    int e;
+    std::frexp(x, &e);
+    return std::ldexp(1.0, -std::clamp(e, -1022, 1022));
+}
+
+// The outcomes as the sums see them.  Each is scaled by `scale`, a power of
+// two that brings the largest outcome to about 1, so no sum or difference
+// overflows; centred on the mean of the scaled f(A) and f(B); and the
+// centred values and the differences scaled by `spread`, a power of two
+// that brings the range of f(A) and f(B) to about 1, so their squares and
+// fourth powers neither overflow nor vanish.  Powers of two scale exactly,
+// and every index is a ratio of sums of one degree, so the indices are
+// those of the outcomes as given, whatever their magnitude.
+struct scaling {
+    double scale, mean, spread;
+
+    double centred(double f) const { return (f * scale - mean) * spread; }
+    double apart(double f, double g) const { return (f * scale - g * scale) * spread; }
+};
+
 // Half the pooled squared deviations of a row: its share of the variance.
-double row_variance(const double *r, double mean) {
-    const double da = r[0] - mean, db = r[1] - mean;
+double row_variance(const double *r, const scaling &s) {
+    const double da = s.centred(r[0]), db = s.centred(r[1]);
     return (da * da + db * db) * 0.5;
 }
 // The row's term of the first-order sum, and of the total sum.
-double first_term(const double *r, int i, double mean) { return (r[1] - mean) * (r[2 + i] - r[0]); }
-double total_term(const double *r, int i) {
-    const double d = r[0] - r[2 + i];
+double first_term(const double *r, int i, const scaling &s) {
+    return s.centred(r[1]) * s.apart(r[2 + i], r[0]);
+}
+double total_term(const double *r, int i, const scaling &s) {
+    const double d = s.apart(r[0], r[2 + i]);
     return (d * d) * 0.5;
 }
 
@@ -116,38 +169,79 @@ void write_nan(sample_sensitivity *out, int factors) {
         out[i] = {not_a_number, not_a_number, not_a_number, not_a_number, not_a_number, not_a_number};
 }
 
-// The indices from the outcomes of the design's n rows.
-void reduce(const design &d, int n, int threads, sample_sensitivity *out) {
+// What the first pass finds: the largest magnitude of any outcome, the
+// largest and smallest f(A) and f(B), and whether an outcome is NaN or
+// infinite.  Each is a largest value, so blocks fold by max (the smallest
+// as the largest of -f).
+struct extent {
+    double largest, high, low;
+    bool not_finite;
+};
+
+extent extent_of(const design &d, int n, int threads, const sums_space &space) {
+    const double *e = fold_blocks(
+        space, 4, threads,
+        [d, n](int b, double *out) {
+            double largest = 0.0, high = -infinity, minus_low = -infinity, not_finite = 0.0;
+            for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
+                const double *row = d.row(r.lo);
+                for (size_t c = 0; c < d.width; ++c) {
+                    const double a = std::fabs(row[c]);
+                    if (a <= largest_finite)
+                        largest = std::max(largest, a);
+                    else
+                        not_finite = 1.0;
+                }
+                high = std::max({high, row[0], row[1]});
+                minus_low = std::max({minus_low, -row[0], -row[1]});
+            }
+            out[0] = largest;
+            out[1] = high;
+            out[2] = minus_low;
+            out[3] = not_finite;
+        },
+        [](double a, double b) { return std::max(a, b); });
+    return {e[0], e[1], -e[2], e[3] != 0.0};
+}
+
+// The indices from the outcomes of the design's n rows.  Writes NaN when
+// they have no finite variance: f(A) and f(B) all equal, or an outcome NaN
+// or infinite.
+void reduce(const design &d, int n, int threads, const sums_space &space, sample_sensitivity *out) {
     const int k = d.factors;
     const double rows = n;
+    const extent e = extent_of(d, n, threads, space);
+    if (e.not_finite || !(e.low < e.high)) return write_nan(out, k);
+    scaling s{power_of_two_for(e.largest), 0.0, 1.0};
     // The pooled mean of f(A) and f(B).
-    const std::vector<double> ab = block_sums(n, 2, threads, [d, n](int b, double *sums) {
+    const double *ab = block_sums(space, 2, threads, [d, n, s](int b, double *sums) {
         double sa = 0.0, sb = 0.0;
         for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
-            sa += d.row(r.lo)[0];
-            sb += d.row(r.lo)[1];
+            sa += d.row(r.lo)[0] * s.scale;
+            sb += d.row(r.lo)[1] * s.scale;
         }
         sums[0] = sa;
         sums[1] = sb;
     });
-    const double mean = (ab[0] + ab[1]) / (2.0 * rows);
+    s.mean = (ab[0] + ab[1]) / (2.0 * rows);
+    s.spread = power_of_two_for(e.high * s.scale - e.low * s.scale);
     // In one pass: the variance, each factor's first-order and total sums,
     // and the sums of squares and products their standard errors need.
     // With x a row's term of an index and v its share of the variance, the
     // index is mean(x) / mean(v), and by the delta method its variance is
     // about mean((x - index * v)^2) / (n * variance^2), where
     // mean((x - index * v)^2) = mean(x^2) - 2 index mean(x v) + index^2 mean(v^2).
-    const size_t terms = 2 + 6 * static_cast<size_t>(k);
-    const std::vector<double> s = block_sums(n, terms, threads, [d, n, mean, terms](int b, double *sums) {
+    const size_t terms = space.terms;
+    const double *sum = block_sums(space, terms, threads, [d, n, s, terms](int b, double *sums) {
         for (size_t t = 0; t < terms; ++t) sums[t] = 0.0;
         for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
             const double *row = d.row(r.lo);
-            const double v = row_variance(row, mean);
+            const double v = row_variance(row, s);
             sums[0] += v;
             sums[1] += v * v;
             for (int i = 0; i < d.factors; ++i) {
                 double *f = sums + 2 + 6 * i;
-                const double x = first_term(row, i, mean), y = total_term(row, i);
+                const double x = first_term(row, i, s), y = total_term(row, i, s);
                 f[0] += x;
                 f[1] += x * x;
                 f[2] += x * v;
@@ -157,9 +251,9 @@ void reduce(const design &d, int n, int threads, sample_sensitivity *out) {
             }
         }
     });
-    const double variance = s[0] / rows, mean_vv = s[1] / rows;
+    const double variance = sum[0] / rows, mean_vv = sum[1] / rows;
     const double z95 = normal_quantile(0.975);  // intervals of 95%
-    if (!(variance > 0.0 && variance < std::numeric_limits<double>::infinity())) return write_nan(out, k);
+    if (!(variance > 0.0 && variance < infinity)) return write_nan(out, k);
     // An index, and its half-width at 95%, from its three sums.
     struct estimate {
         double index, half;
@@ -170,7 +264,7 @@ void reduce(const design &d, int n, int threads, sample_sensitivity *out) {
         return estimate{index, z95 * (std::sqrt(std::max(spread, 0.0)) / std::sqrt(rows) / variance)};
     };
     for (int i = 0; i < k; ++i) {
-        const estimate first = estimate_of(s.data() + 2 + 6 * i), total = estimate_of(s.data() + 5 + 6 * i);
+        const estimate first = estimate_of(sum + 2 + 6 * i), total = estimate_of(sum + 5 + 6 * i);
         out[i] = {first.index, first.index - first.half, first.index + first.half,
                   total.index, total.index - total.half, total.index + total.half};
     }
@@ -183,9 +277,11 @@ extern "C" int sample_sobol(input_model_fn model, void *context, int factors, ui
     if (factors < 1 || factors > static_cast<int>(SAMPLING_INPUT_LABELS) || n < 2)
         return SAMPLING_ERROR_COUNT;
     if (model == nullptr || out == nullptr) return SAMPLING_ERROR_NULL;
+    // All the memory first: an error calls no model.
     const size_t width = static_cast<size_t>(factors) + 2;
     const std::unique_ptr<double[]> values(new (std::nothrow) double[static_cast<size_t>(n) * width]);
-    if (values == nullptr) return SAMPLING_ERROR_RESOURCES;
+    const sums_space space(n, factors);
+    if (values == nullptr || !space.ready()) return SAMPLING_ERROR_RESOURCES;
     const design d{factors, width, values.get()};
     std::atomic<bool> failed{false};
     const bool ran = sampling::detail::run_chunked(n, threads, [=, &failed] {
@@ -196,19 +292,17 @@ extern "C" int sample_sobol(input_model_fn model, void *context, int factors, ui
         write_nan(out, factors);
         return SAMPLING_ERROR_LABEL;
     }
-    return array_sobol(d.values, n, factors, threads, out);
+    reduce(d, n, threads, space, out);
+    return SAMPLING_OK;
 }
 
 extern "C" int array_sobol(const double *rows, int n, int factors, int threads, sample_sensitivity *out) {
     if (factors < 1 || factors > static_cast<int>(SAMPLING_INPUT_LABELS) || n < 2)
         return SAMPLING_ERROR_COUNT;
     if (rows == nullptr || out == nullptr) return SAMPLING_ERROR_NULL;
-    try {
-        reduce(design{factors, static_cast<size_t>(factors) + 2, const_cast<double *>(rows)}, n, threads,
-               out);
-    } catch (const std::bad_alloc &) {  // the blocks' sums: a few KB
-        write_nan(out, factors);
-        return SAMPLING_ERROR_RESOURCES;
-    }
+    const sums_space space(n, factors);
+    if (!space.ready()) return SAMPLING_ERROR_RESOURCES;
+    reduce(design{factors, static_cast<size_t>(factors) + 2, const_cast<double *>(rows)}, n, threads, space,
+           out);
     return SAMPLING_OK;
 }

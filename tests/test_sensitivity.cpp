@@ -1,6 +1,6 @@
 // What drives a result: Sobol' indices against functions whose indices are
-// known and against a plain rerun of the design, and Spearman's rank
-// correlation against hand-worked cases.
+// known, against a plain rerun of the design and against the same model at
+// other scales, and Spearman's rank correlation against hand-worked cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,6 +150,45 @@ TEST(Sobol, SameBitsForEveryThreadCount) {
     }
 }
 
+// k (N0 + 2 N1): its indices do not depend on k, nor should the estimates.
+double scaled_sum(void *context, sample_simulation *sim) {
+    const double k = *static_cast<const double *>(context);
+    return k * (sample_unit_normal(sample_input(sim, 0)) + 2.0 * sample_unit_normal(sample_input(sim, 1)));
+}
+
+TEST(Sobol, SameIndicesAtEveryScale) {
+    const int n = 4000;
+    auto indices_at = [n](double k) {
+        std::vector<sample_sensitivity> s(2);
+        EXPECT_EQ(sample_sobol(scaled_sum, &k, 2, 2026, n, 0, s.data()), SAMPLING_OK) << k;
+        return s;
+    };
+    const std::vector<sample_sensitivity> at_one = indices_at(1.0);
+    ASSERT_GT(at_one[0].first_high - at_one[0].first_low, 0.01);
+    struct scale {
+        double k;
+        bool exact;  // a power of two: the same bits
+    };
+    const std::vector<scale> table = {
+        {1e-300, false}, {1e-170, false},  {1e-90, false},    {1e-12, false},    {1e77, false},
+        {1e154, false},  {1e300, false},   {-3e200, false},   {0x1p-1000, true}, {0x1p-300, true},
+        {0x1p500, true}, {0x1p1000, true}, {-0x1p-600, true}, {-1.0, true},
+    };
+    for (const scale &c : table) {
+        const std::vector<sample_sensitivity> got = indices_at(c.k);
+        for (size_t i = 0; i < 2; ++i)
+            for (int f = 0; f < 6; ++f) {
+                const double want = (&at_one[i].first)[f], x = (&got[i].first)[f];
+                if (c.exact)
+                    EXPECT_EQ(stream::bits(x), stream::bits(want))
+                        << "k " << c.k << " factor " << i << " " << f;
+                else
+                    EXPECT_NEAR(x, want, 1e-12 * std::fabs(want))
+                        << "k " << c.k << " factor " << i << " " << f;
+            }
+    }
+}
+
 // ---- Bad input -------------------------------------------------------------------
 
 int calls_seen = 0;
@@ -206,6 +245,40 @@ TEST(Sobol, BadInput) {
     EXPECT_TRUE(all_nan(out));
     EXPECT_EQ(sample_sobol(constant, nullptr, 2, 1, 100, 2, out.data()), SAMPLING_OK);
     EXPECT_TRUE(all_nan(out)) << "no variance: no indices";
+}
+
+// Outcomes with no finite variance: NaN in every field, SAMPLING_OK.
+TEST(Sobol, NoFiniteVarianceWritesNan) {
+    const int n = 300, k = 2, width = k + 2;
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    std::vector<double> design(static_cast<size_t>(n * width));
+    uint64_t s = 31;
+    for (double &x : design) x = sample_normal(0, 1, &s);
+    struct change {
+        std::string name;
+        int row;  // -1: every row
+        std::vector<int> columns;
+        double value;
+    };
+    const std::vector<change> table = {
+        // 0.1 summed 2n times is not 2n * 0.1: a mean of the sums is not
+        // the outcome itself.
+        {"constant outcomes", -1, {0, 1, 2, 3}, 0.1},
+        {"f(A) and f(B) constant", -1, {0, 1}, 0.1},
+        {"NaN in f(AB_1)", 17, {3}, nan},
+        {"infinite f(A)", 299, {0}, inf},
+        {"-infinity in f(AB_0)", 0, {2}, -inf},
+    };
+    for (const change &c : table) {
+        std::vector<double> rows = design;
+        for (int j = 0; j < n; ++j)
+            if (c.row < 0 || c.row == j)
+                for (int col : c.columns) rows[static_cast<size_t>(j * width + col)] = c.value;
+        std::vector<sample_sensitivity> out(k);
+        EXPECT_EQ(array_sobol(rows.data(), n, k, 2, out.data()), SAMPLING_OK) << c.name;
+        EXPECT_TRUE(all_nan(out)) << c.name;
+    }
 }
 
 // ---- Rank correlation ------------------------------------------------------------
