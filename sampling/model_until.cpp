@@ -53,8 +53,13 @@ int check_mean(const sample_precision &t, const double *out, int n) {
 // are the exact order statistics, so the verdict is the public functions'.
 class quantile_check {
    public:
-    // SAMPLING_OK, SAMPLING_NOT_PRECISE, SAMPLING_ERROR_NAN or
-    // SAMPLING_ERROR_RESOURCES.  out[0 .. scanned) is known to hold no NaN.
+    // Has the memory the check at n may need: a copy of n outcomes.  Had
+    // before the run up to n, so that a check that cannot be made costs no
+    // model call.
+    bool prepare(int n) { return reserve(static_cast<size_t>(n)); }
+
+    // SAMPLING_OK, SAMPLING_NOT_PRECISE or SAMPLING_ERROR_NAN, once
+    // prepare(n) has held.  out[0 .. scanned) is known to hold no NaN.
     int operator()(const sample_precision &t, const double *out, int n, int scanned) {
         if (sampling::detail::holds_nan(out + scanned, n - scanned)) return SAMPLING_ERROR_NAN;
         const auto ranks = sampling::detail::binomial_quantile_ranks(n, t.p, t.confidence);
@@ -69,7 +74,7 @@ class quantile_check {
         if (has_high) wanted[count++] = static_cast<size_t>(ranks.high - 1);
         std::sort(wanted, wanted + count);
         count = static_cast<int>(std::unique(wanted, wanted + count) - wanted);
-        if (!select(out, n, wanted, count)) return SAMPLING_ERROR_RESOURCES;
+        select(out, n, wanted, count);
         const double low = has_low ? value(static_cast<size_t>(ranks.low - 1)) : -infinity;
         const double high = has_high ? value(static_cast<size_t>(ranks.high - 1)) : infinity;
         const double estimate =
@@ -89,7 +94,7 @@ class quantile_check {
 
     // Puts order statistics wanted[0..count) of out[0..n) in scratch_, the
     // sorted run's position k at scratch_[k - offset_].
-    bool select(const double *out, int n, size_t *wanted, int count) {
+    void select(const double *out, int n, size_t *wanted, int count) {
         if (have_window_) {
             size_t below = 0, inside = 0;
             for (int i = 0; i < n; ++i) {
@@ -97,21 +102,18 @@ class quantile_check {
                 inside += out[i] >= window_.lo && out[i] <= window_.hi;
             }
             if (wanted[0] >= below && wanted[count - 1] < below + inside) {
-                if (!reserve(inside)) return false;
                 size_t m = 0;
                 for (int i = 0; i < n; ++i)
                     if (out[i] >= window_.lo && out[i] <= window_.hi) scratch_[m++] = out[i];
                 for (int i = 0; i < count; ++i) wanted[i] -= below;
                 sampling::detail::select_positions(scratch_.get(), static_cast<int>(inside), wanted, count);
                 offset_ = below;
-                return true;
+                return;
             }
         }
-        if (!reserve(static_cast<size_t>(n))) return false;
         std::memcpy(scratch_.get(), out, static_cast<size_t>(n) * sizeof *out);
         sampling::detail::select_positions(scratch_.get(), n, wanted, count);
         offset_ = 0;
-        return true;
     }
 
     double value(size_t k) const { return scratch_[k - offset_]; }
@@ -142,6 +144,7 @@ extern "C" int sample_model_until(input_model_fn model, void *context, uint64_t 
     quantile_check quantile;
     for (int n = start;; n = static_cast<int>(std::min<int64_t>(int64_t{2} * n, limit))) {
         const int checked = *done;
+        if (target->watch == SAMPLING_WATCH_QUANTILE && !quantile.prepare(n)) return SAMPLING_ERROR_RESOURCES;
         const int ran = sample_model_inputs(model, context, seed, static_cast<uint64_t>(checked),
                                             out + checked, n - checked, threads);
         if (ran == SAMPLING_ERROR_LABEL) *done = n;  // written, NaN where a label was bad
