@@ -2,17 +2,23 @@
 // in a child process (so a crash or a hang is a failed test, not a dead
 // run): threads that cannot be started, from the first or a later one, and
 // a gamma window that cannot be allocated.  Each must give the array and the
-// state of the sequential draws.  Also the CPU rule under an affinity mask.
+// state of the sequential draws.  Also model runs whose memory runs out,
+// and the CPU rule under an affinity mask.
 //
 // This binary interposes pthread_create and the global operator new; it is
 // kept apart from the other tests for that reason.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -138,6 +144,106 @@ TEST(Faults, GammaWindowCannotBeAllocated) {
     // The window's slot array is the fill's only allocation past a kilobyte.
     EXPECT_EXIT(run_cases_under([] { refuse_from = 1024; }), testing::ExitedWithCode(0), "");
 #endif
+}
+
+// ---- Model runs under an address-space limit ---------------------------------------
+
+std::atomic<long> calls_counted{0};
+double counted(void *, sample_simulation *sim) {
+    calls_counted.fetch_add(1, std::memory_order_relaxed);
+    return sample_unit_uniform(sample_input(sim, 0));
+}
+
+// The address space this process has mapped.
+size_t address_space() {
+    unsigned long pages = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What a run in the child reports.
+struct limited_run {
+    int status;
+    long calls;
+};
+
+// A run in a child process whose address space may grow by `room` bytes
+// once prepare has had what the run writes to; a crash is a failed test,
+// not a dead run.
+bool run_limited(size_t room, const std::function<std::function<int()>()> &prepare, limited_run *got) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return false;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        const std::function<int()> run_it = prepare();
+        // Every allocation past 64 KB maps memory of its own rather than
+        // reuse the heap's free space: the room given is all there is.
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+        const size_t limit = address_space() + room;
+        const rlimit r{limit, limit};
+        limited_run run{-1, -1};
+        if (setrlimit(RLIMIT_AS, &r) == 0) {
+            run.status = run_it();
+            run.calls = calls_counted.load();
+        }
+        _exit(write(pipe_ends[1], &run, sizeof run) == sizeof run ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    const bool read_all = pid > 0 && read(pipe_ends[0], got, sizeof *got) == sizeof *got;
+    close(pipe_ends[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+    return read_all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a run needs is had before its first model call: when it cannot be,
+// no model is called.  sample_sobol's design (about 135 MB here) and its
+// reduction's sums (about 800 KB); sample_model_until's copy of the outcomes
+// for a quantile's check (8 MB).  The cases with room for the run's label
+// table (under 200 KB) but not for the sums or the copy fail only after
+// every call when those are had after the run.
+TEST(ModelRuns, out_of_memory_calls_no_model) {
+    const int factors = 256, n = 1 << 16, until_n = 1 << 20;
+    const size_t design = static_cast<size_t>(n) * (factors + 2) * sizeof(double);
+    const long every_call = static_cast<long>(n) * (factors + 2);
+    const auto sobol = [factors, n] {
+        return [out = std::vector<sample_sensitivity>(static_cast<size_t>(factors)), factors, n]() mutable {
+            return sample_sobol(counted, nullptr, factors, 1, n, 1, out.data());
+        };
+    };
+    const auto median_until = [until_n] {
+        return [out = std::vector<double>(static_cast<size_t>(until_n)), until_n]() mutable {
+            // A target no run meets: the one check comes after every call.
+            const sample_precision exact = {SAMPLING_WATCH_QUANTILE, 0.5, 0.95, 1e-300, 0};
+            int done = 0;
+            return sample_model_until(counted, nullptr, 1, &exact, until_n, until_n, out.data(), &done, 1);
+        };
+    };
+    struct room {
+        std::string name;
+        size_t bytes;
+        std::function<std::function<int()>()> run;
+        int status;
+        long calls;
+    };
+    const std::vector<room> table = {
+        {"sobol: not the design", design / 2, sobol, SAMPLING_ERROR_RESOURCES, 0},
+        {"sobol: the design, not the sums", design + 384 * 1024, sobol, SAMPLING_ERROR_RESOURCES, 0},
+        {"sobol: enough", design + 64 * 1024 * 1024, sobol, SAMPLING_OK, every_call},
+        {"until: not the copy", 1024 * 1024, median_until, SAMPLING_ERROR_RESOURCES, 0},
+        {"until: enough", 64 * 1024 * 1024, median_until, SAMPLING_NOT_PRECISE, until_n},
+    };
+    for (const room &r : table) {
+        limited_run got{};
+        ASSERT_TRUE(run_limited(r.bytes, r.run, &got)) << r.name << ": the child failed";
+        EXPECT_EQ(got.status, r.status) << r.name;
+        EXPECT_EQ(got.calls, r.calls) << r.name;
+    }
 }
 
 // ---- The CPU rule ------------------------------------------------------------------
