@@ -19,9 +19,10 @@ contiguous float64, flattened): mean, quantiles, histogram, histogram_edges,
 mean_interval, quantile_interval, rank_correlation, normal_quantile; and
 sobol(model, factors, n, seed) for the Sobol' indices of a NumPy model.
 
-Bad parameters and counts raise ValueError with the library's reason,
-arguments of the wrong kind TypeError, and memory that could not be had
-MemoryError.
+Bad parameters and counts raise ValueError with the library's reason (an
+int past its C type's range too, naming the argument), a number too large
+for a double OverflowError, arguments of the wrong kind TypeError, and
+memory that could not be had MemoryError.
 """
 
 from collections import namedtuple

@@ -3,6 +3,7 @@
 #include "convert.h"
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "sampling/sampling.h"
@@ -13,21 +14,54 @@ using namespace pybind11::literals;
 
 namespace {
 
+std::string type_name(py::handle value) {
+    return std::string(py::str(py::type::handle_of(value).attr("__name__")));
+}
+
+// value as a message shows it: its repr, or an int's size when the repr
+// would run to hundreds of digits.
+std::string shown(py::handle value) {
+    const std::string r = py::repr(value);
+    if (r.size() <= 40 || !PyLong_Check(value.ptr())) return r;
+    return "an int of " + std::string(py::str(value.attr("bit_length")())) + " bits";
+}
+
 // operator.index(value): ints and NumPy integers, TypeError for the rest
 // (floats included, so that 1e6 is not silently truncated).
 py::int_ as_index(py::handle value, const char *name) {
     PyObject *index = PyNumber_Index(value.ptr());
     if (index == nullptr) {
         PyErr_Clear();
-        throw py::type_error(std::string(name) + " must be an int, not " +
-                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+        throw py::type_error(std::string(name) + " must be an int, not " + type_name(value));
     }
     return py::reinterpret_steal<py::int_>(index);
 }
 
+// An int the way pybind11 converts an int argument: a float refused,
+// operator.index where it works, int() for any other number.
+py::int_ as_int(py::handle value, const char *name) {
+    if (!PyFloat_Check(value.ptr())) {
+        PyObject *i = PyNumber_Index(value.ptr());
+        if (i == nullptr) {
+            PyErr_Clear();
+            if (PyNumber_Check(value.ptr())) i = PyNumber_Long(value.ptr());
+        }
+        if (i != nullptr) return py::reinterpret_steal<py::int_>(i);
+        PyErr_Clear();
+    }
+    throw py::type_error(std::string(name) + " must be an int, not " + type_name(value));
+}
+
+// i when it lies in [low, high].
+std::optional<long long> within(const py::int_ &i, long long low, long long high) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &overflow);
+    if (overflow != 0 || v < low || v > high) return std::nullopt;
+    return v;
+}
+
 [[noreturn]] void out_of_range(py::handle value, const char *name, const char *range) {
-    throw py::value_error(std::string(name) + " must be an int in " + range + ", got " +
-                          std::string(py::repr(value)));
+    throw py::value_error(std::string(name) + " must be an int in " + range + ", got " + shown(value));
 }
 
 py::module_ numpy() { return py::module_::import("numpy"); }
@@ -59,11 +93,39 @@ py::int_ from_state(uint64_t state) {
 }
 
 int to_count(py::handle value, const char *name) {
-    const py::int_ i = as_index(value, name);
-    int overflow = 0;
-    const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &overflow);
-    if (overflow != 0 || v < 0 || v > INT_MAX) out_of_range(value, name, "[0, 2**31 - 1]");
-    return static_cast<int>(v);
+    const std::optional<long long> v = within(as_index(value, name), 0, INT_MAX);
+    if (!v) out_of_range(value, name, "[0, 2**31 - 1]");
+    return static_cast<int>(*v);
+}
+
+int to_int(py::handle value, const char *name) {
+    const std::optional<long long> v = within(as_int(value, name), INT_MIN, INT_MAX);
+    if (!v) out_of_range(value, name, "[-2**31, 2**31 - 1]");
+    return static_cast<int>(*v);
+}
+
+double to_real(py::handle value, const char *name) {
+    const double v = PyFloat_AsDouble(value.ptr());
+    if (v == -1.0 && PyErr_Occurred()) {
+        const bool too_large = PyErr_ExceptionMatches(PyExc_OverflowError) != 0;
+        PyErr_Clear();
+        if (!too_large)
+            throw py::type_error(std::string(name) + " must be a real number, not " + type_name(value));
+        const std::string message = std::string(name) +
+                                    " must fit a double (at most about 1.8e308 in magnitude), got " +
+                                    shown(value);
+        PyErr_SetString(PyExc_OverflowError, message.c_str());
+        throw py::error_already_set();
+    }
+    return v;
+}
+
+uint32_t to_label(py::handle value) {
+    const std::optional<long long> v = within(as_index(value, "label"), 0, SAMPLING_INPUT_LABELS - 1);
+    if (!v)
+        throw py::value_error("input: label must be in [0, 4095], got " + shown(value) +
+                              " (SAMPLING_ERROR_LABEL)");
+    return static_cast<uint32_t>(*v);
 }
 
 py::array_t<double, py::array::c_style> to_doubles(py::handle value, const char *name) {

@@ -84,7 +84,7 @@ struct parameter {
 
 parameter to_parameter(py::handle p, size_t n, const char *name) {
     if (PyFloat_Check(p.ptr()) || PyLong_Check(p.ptr()) || py::isinstance<py::bool_>(p))
-        return {py::cast<double>(p), nullptr, {}};
+        return {to_real(p, name), nullptr, {}};
     py::array_t<double, py::array::c_style> a = to_doubles(p, name);
     if (a.ndim() == 0) return {a.data()[0], nullptr, {}};
     if (static_cast<size_t>(a.size()) != n)
@@ -92,18 +92,6 @@ parameter to_parameter(py::handle p, size_t n, const char *name) {
                               "), got " + std::to_string(a.size()));
     const double *each = a.data();
     return {0.0, each, std::move(a)};
-}
-
-// A label, in [0, SAMPLING_INPUT_LABELS); ValueError outside.
-uint64_t to_label(py::handle label) {
-    const py::int_ i = py::reinterpret_steal<py::int_>(PyNumber_Index(label.ptr()));
-    if (!i) throw py::error_already_set();
-    int overflow = 0;
-    const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &overflow);
-    if (overflow != 0 || v < 0 || v >= static_cast<long long>(SAMPLING_INPUT_LABELS))
-        throw py::value_error("input: label must be in [0, 4095], got " + std::string(py::repr(label)) +
-                              " (SAMPLING_ERROR_LABEL)");
-    return static_cast<uint64_t>(v);
 }
 
 // The checked arguments of a label's rows.
@@ -129,15 +117,16 @@ rows_of_label check_rows(py::handle seed, py::handle first, py::handle n, py::ha
     return r;
 }
 
-input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::handle label, int threads,
-                         py::handle stride, py::handle offset) {
+input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::handle label,
+                         const int_argument &threads, py::handle stride, py::handle offset) {
     const rows_of_label r = check_rows(seed, first, n, stride, offset);
-    const uint64_t l = to_label(label);
-    input_states in{std::vector<uint64_t>(static_cast<size_t>(r.n)), threads};
+    const uint32_t l = to_label(label);
+    const int t = to_int(threads, "threads");
+    input_states in{std::vector<uint64_t>(static_cast<size_t>(r.n)), t};
     if (r.n > 0) {
         py::gil_scoped_release unlocked;
-        sampling::detail::run_chunked(r.n, threads, [&] {
-            return start_walker{r.seed, r.first, r.stride, r.offset, static_cast<uint32_t>(l), in.states.data()};
+        sampling::detail::run_chunked(r.n, t, [&] {
+            return start_walker{r.seed, r.first, r.stride, r.offset, l, in.states.data()};
         });
     }
     return in;

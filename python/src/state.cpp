@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -31,16 +32,25 @@ void draw_n(Draw *draw, Fill fill, R *out, int n, int threads, uint64_t *state, 
     }
 }
 
+template <size_t>
+using parameter_in = real_argument;  // one a parameter
+
 template <typename Line, size_t... I>
 void bind_sampler(py::class_<generator_state> &cls, const Line &l, std::index_sequence<I...>) {
     using Draw = std::remove_pointer_t<decltype(l.draw)>;
     using R = typename draw_signature<Draw>::result;
+    static_assert((std::is_same_v<param_t<Draw, I>, double> && ...), "State draws take double parameters");
     const auto draw = l.draw;
     const auto fill = l.fill;
+    const auto names = l.params;
     cls.def(
         l.name,
-        [draw, fill](generator_state &s, param_t<Draw, I>... p, const py::object &size, int threads) -> py::object {
-            if (size.is_none()) return py::cast(draw(p..., &s.state));
+        [draw, fill, names](generator_state &s, parameter_in<I>... p_in, const py::object &size,
+                            const int_argument &threads_in) -> py::object {
+            (void)names;  // unused by samplers without parameters
+            const std::array<double, sizeof...(I)> p = {to_real(p_in, names[I])...};
+            const int threads = to_int(threads_in, "threads");
+            if (size.is_none()) return py::cast(draw(p[I]..., &s.state));
             const int n = to_count(size, "size");
             py::array_t<R> out(n);
             R *const o = out.mutable_data();
@@ -50,7 +60,7 @@ void bind_sampler(py::class_<generator_state> &cls, const Line &l, std::index_se
             uint64_t state = s.state;
             {
                 py::gil_scoped_release unlocked;
-                draw_n(draw, fill, o, n, threads, &state, p...);
+                draw_n(draw, fill, o, n, threads, &state, p[I]...);
             }
             s.state = state;
             return out;
@@ -98,8 +108,9 @@ once (a fill releases the GIL).)");
     cls.def(
         "discrete",
         [](generator_state &s, py::handle values_in, py::handle weights_in, const py::object &size,
-           int threads) -> py::object {
+           const int_argument &threads_in) -> py::object {
             const discrete_table t = to_discrete(values_in, weights_in);
+            const int threads = to_int(threads_in, "threads");
             if (size.is_none()) return py::cast(sample_discrete(t.values.data(), t.weights.data(), t.k, &s.state));
             const int n = to_count(size, "size");
             py::array_t<double> out(n);

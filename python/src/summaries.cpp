@@ -47,9 +47,12 @@ py::object quantiles(py::handle values, py::handle probabilities) {
     return out;
 }
 
-py::tuple histogram(py::handle values, double low, double high, int bins) {
+py::tuple histogram(py::handle values, const real_argument &low_in, const real_argument &high_in,
+                    const int_argument &bins_in) {
     const doubles a = to_doubles(values, "values");
     const int n = length(a, "the number of values");
+    const double low = to_real(low_in, "low"), high = to_real(high_in, "high");
+    const int bins = to_int(bins_in, "bins");
     if (bins < 1) raise_for_status(SAMPLING_ERROR_COUNT, "histogram");
     py::array_t<uint64_t> counts(bins);
     uint64_t *const c = counts.mutable_data();
@@ -66,7 +69,10 @@ py::tuple histogram(py::handle values, double low, double high, int bins) {
 // bins + 1 edges: 16 GB for bins = 2^31 - 1, a MemoryError when they cannot
 // be had.  The loop ends on i == bins, not on i <= bins failing, which no
 // int does when bins is INT_MAX.
-doubles histogram_edges(double low, double high, int bins) {
+doubles histogram_edges(const real_argument &low_in, const real_argument &high_in,
+                        const int_argument &bins_in) {
+    const double low = to_real(low_in, "low"), high = to_real(high_in, "high");
+    const int bins = to_int(bins_in, "bins");
     if (bins < 1) raise_for_status(SAMPLING_ERROR_COUNT, "histogram_edges");
     doubles edges(static_cast<py::ssize_t>(bins) + 1);
     double *const e = edges.mutable_data();
@@ -80,9 +86,10 @@ doubles histogram_edges(double low, double high, int bins) {
     return edges;
 }
 
-py::tuple mean_interval(py::handle values, double confidence) {
+py::tuple mean_interval(py::handle values, const real_argument &confidence_in) {
     const doubles a = to_doubles(values, "values");
     const int n = length(a, "the number of values");
+    const double confidence = to_real(confidence_in, "confidence");
     double low = 0.0, high = 0.0;
     int status;
     {
@@ -93,9 +100,11 @@ py::tuple mean_interval(py::handle values, double confidence) {
     return py::make_tuple(low, high);
 }
 
-py::tuple quantile_interval(py::handle values, double p, double confidence) {
+py::tuple quantile_interval(py::handle values, const real_argument &p_in,
+                            const real_argument &confidence_in) {
     doubles a = copy_of_doubles(values, "values");
     const int n = length(a, "the number of values");
+    const double p = to_real(p_in, "p"), confidence = to_real(confidence_in, "confidence");
     double low = 0.0, high = 0.0, coverage = 0.0;
     int status;
     {
@@ -130,8 +139,9 @@ py::object normal_quantiles(py::handle probabilities) {
 
 // rows: n rows of factors + 2 outcomes, f(A), f(B), f(AB_0), ...; returns
 // the (factors, 6) array of sample_sensitivity's fields in their order.
-doubles sobol_indices(py::handle rows, int factors, int threads) {
+doubles sobol_indices(py::handle rows, const int_argument &factors_in, const int_argument &threads_in) {
     const doubles a = to_doubles(rows, "rows");
+    const int factors = to_int(factors_in, "factors"), threads = to_int(threads_in, "threads");
     if (a.ndim() != 2 || factors < 1 || a.shape(1) != static_cast<py::ssize_t>(factors) + 2)
         throw py::value_error("sobol: rows must be an array of n rows of factors + 2 outcomes");
     const int n = to_count(py::int_(a.shape(0)), "n");
