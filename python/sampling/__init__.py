@@ -119,6 +119,7 @@ def sobol(model, factors, n, seed, threads=0):
     if isinstance(factors, bool) or not 1 <= factors <= INPUT_LABELS or isinstance(n, bool) or n < 2:
         raise ValueError("sobol: factors must be in [1, %d] and n at least 2 (SAMPLING_ERROR_COUNT)"
                          % INPUT_LABELS)
+    _sampling.check_rows(seed, 0, n, 2)  # before the (factors + 2) * n doubles are had
     runs = [(0, 0), (0, factors)] + [(i, i + 1) for i in range(factors)]
     rows = _np.empty((n, factors + 2))
     for column, (b_lo, b_hi) in enumerate(runs):

@@ -59,6 +59,7 @@ CASES = [
      "threads"),
     ("sobol's threads past int", lambda: sampling.sobol(identity, 1, 10, 1, threads=2**31), ValueError,
      "threads"),
+    ("sobol's n past int", lambda: sampling.sobol(identity, 1, 2**31, 1), ValueError, "n must be an int"),
     ("factors past int", lambda: sampling._sampling.sobol_indices(np.zeros((10, 3)), 2**40), ValueError,
      "factors"),
     ("float label", lambda: sampling.Simulations(1, 3).input(1.0), TypeError, "label must be an int"),
