@@ -147,22 +147,17 @@ struct scaling {
     double scale, mean, spread;
 
     double centred(double f) const { return (f * scale - mean) * spread; }
-    double apart(double f, double g) const { return (f * scale - g * scale) * spread; }
+    // f - g, g given as g * scale.
+    double apart(double f, double g_scaled) const { return (f * scale - g_scaled) * spread; }
 };
 
-// Half the pooled squared deviations of a row: its share of the variance.
-double row_variance(const double *r, const scaling &s) {
-    const double da = s.centred(r[0]), db = s.centred(r[1]);
-    return (da * da + db * db) * 0.5;
-}
-// The row's term of the first-order sum, and of the total sum.
-double first_term(const double *r, int i, const scaling &s) {
-    return s.centred(r[1]) * s.apart(r[2 + i], r[0]);
-}
-double total_term(const double *r, int i, const scaling &s) {
-    const double d = s.apart(r[0], r[2 + i]);
-    return (d * d) * 0.5;
-}
+// Half the pooled squared deviations of a row, from its centred f(A) and
+// f(B): the row's share of the variance.
+double row_variance(double da, double db) { return (da * da + db * db) * 0.5; }
+// The row's term of the first-order sum, from its centred f(B) and
+// f(AB_i) - f(A); and of the total sum, from f(AB_i) - f(A).
+double first_term(double db, double ab_minus_a) { return db * ab_minus_a; }
+double total_term(double a_minus_ab) { return (a_minus_ab * a_minus_ab) * 0.5; }
 
 void write_nan(sample_sensitivity *out, int factors) {
     for (int i = 0; i < factors; ++i)
@@ -178,30 +173,40 @@ struct extent {
     bool not_finite;
 };
 
+// A block's outcomes are one stretch of the design: its largest magnitude
+// in four running maxima (so that no comparison waits on the one before)
+// and its NaNs as a flag.  An infinite outcome is the largest.
+void extent_of_block(const design &d, rows_of r, double *out) {
+    const double *const begin = d.row(r.lo), *const end = d.row(r.hi);
+    double m[4] = {0.0, 0.0, 0.0, 0.0};
+    bool nan = false;
+    const double *p = begin;
+    for (; end - p >= 4; p += 4)
+        for (int l = 0; l < 4; ++l) {
+            m[l] = std::max(m[l], std::fabs(p[l]));
+            nan |= std::isnan(p[l]);
+        }
+    for (; p < end; ++p) {
+        m[0] = std::max(m[0], std::fabs(*p));
+        nan |= std::isnan(*p);
+    }
+    double high = -infinity, minus_low = -infinity;
+    for (; r.lo < r.hi; ++r.lo) {
+        const double *row = d.row(r.lo);
+        high = std::max(high, std::max(row[0], row[1]));
+        minus_low = std::max(minus_low, -std::min(row[0], row[1]));
+    }
+    out[0] = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    out[1] = high;
+    out[2] = minus_low;
+    out[3] = nan ? 1.0 : 0.0;
+}
+
 extent extent_of(const design &d, int n, int threads, const sums_space &space) {
     const double *e = fold_blocks(
-        space, 4, threads,
-        [d, n](int b, double *out) {
-            double largest = 0.0, high = -infinity, minus_low = -infinity, not_finite = 0.0;
-            for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
-                const double *row = d.row(r.lo);
-                for (size_t c = 0; c < d.width; ++c) {
-                    const double a = std::fabs(row[c]);
-                    if (a <= largest_finite)
-                        largest = std::max(largest, a);
-                    else
-                        not_finite = 1.0;
-                }
-                high = std::max({high, row[0], row[1]});
-                minus_low = std::max({minus_low, -row[0], -row[1]});
-            }
-            out[0] = largest;
-            out[1] = high;
-            out[2] = minus_low;
-            out[3] = not_finite;
-        },
+        space, 4, threads, [d, n](int b, double *out) { extent_of_block(d, block_of(b, n), out); },
         [](double a, double b) { return std::max(a, b); });
-    return {e[0], e[1], -e[2], e[3] != 0.0};
+    return {e[0], e[1], -e[2], e[3] != 0.0 || !(e[0] <= largest_finite)};
 }
 
 // The indices from the outcomes of the design's n rows.  Writes NaN when
@@ -235,13 +240,16 @@ void reduce(const design &d, int n, int threads, const sums_space &space, sample
     const double *sum = block_sums(space, terms, threads, [d, n, s, terms](int b, double *sums) {
         for (size_t t = 0; t < terms; ++t) sums[t] = 0.0;
         for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
+            // Read once a row: for all the compiler knows, the sums alias the row.
             const double *row = d.row(r.lo);
-            const double v = row_variance(row, s);
+            const double db = s.centred(row[1]), a_scaled = row[0] * s.scale;
+            const double v = row_variance(s.centred(row[0]), db);
             sums[0] += v;
             sums[1] += v * v;
             for (int i = 0; i < d.factors; ++i) {
                 double *f = sums + 2 + 6 * i;
-                const double x = first_term(row, i, s), y = total_term(row, i, s);
+                const double apart = s.apart(row[2 + i], a_scaled);
+                const double x = first_term(db, apart), y = total_term(apart);
                 f[0] += x;
                 f[1] += x * x;
                 f[2] += x * v;
