@@ -11,6 +11,7 @@
 // Prints every row that differs (its first difference) and exits with 1,
 // or the number of fills compared.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,52 +58,71 @@ std::string difference(const Sampler &smp, const char *path, int threads, int n,
     return "";
 }
 
+// The first difference of a row over `seeds` seeds, or "": each length's
+// loop of single draws against the fill on every thread count and path.
+std::string row_difference(const Sampler &smp, int seeds, int longest, long *compared) {
+    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int thread_counts[] = {1, 2, 3, all};
+    const lane_path chosen = sampling::detail::chosen_lane_path();
+    std::string first;
+    for (int i = 0; i < seeds && first.empty(); ++i)
+        for (int n : lengths_of(smp, longest)) {
+            const uint64_t start = seed_of(i);
+            std::vector<double> expected(static_cast<size_t>(n));
+            uint64_t end = start;
+            for (double &x : expected) x = smp.one(&end);
+            std::vector<double> got(static_cast<size_t>(n) + 1);  // one guard element
+            auto check = [&](const char *path, int threads, auto fill) {
+                std::fill(got.begin(), got.end(), -1.0);
+                uint64_t s = start;
+                fill(got.data(), n, threads, &s);
+                ++*compared;
+                if (first.empty()) first = difference(smp, path, threads, n, start, expected, end, got, s);
+            };
+            for (int threads : thread_counts) {
+                check(sampling::detail::lane_path_name(chosen), threads, smp.fill);
+                if (!smp.fill_on) continue;
+                for (lane_path p : lane_cases::available_paths())
+                    if (p != chosen)
+                        check(sampling::detail::lane_path_name(p), threads,
+                              [&](double *o, int len, int th, uint64_t *st) { smp.fill_on(p, o, len, th, st); });
+            }
+            if (!first.empty()) break;
+        }
+    return first;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     const int seeds = argc > 1 ? std::atoi(argv[1]) : 200;
     const int longest = argc > 2 ? std::atoi(argv[2]) : 100003;
-    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int thread_counts[] = {1, 2, 3, all};
-    const lane_path chosen = sampling::detail::chosen_lane_path();
-    long compared = 0;
+    // Rows are checked side by side, one per CPU: the fills' own threads
+    // and paths are what each row sets, whatever runs beside it.
+    const std::vector<Sampler> rows = fill_cases::samplers();
+    std::vector<std::string> differs(rows.size());
+    std::vector<long> compared(rows.size(), 0);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> checkers;
+    for (int t = 0; t < std::max(1, sampling_available_cpus()); ++t)
+        checkers.emplace_back([&] {
+            for (size_t r; (r = next.fetch_add(1)) < rows.size();)
+                differs[r] = row_difference(rows[r], seeds, longest, &compared[r]);
+        });
+    for (std::thread &t : checkers) t.join();
     int failed_rows = 0;
-    for (const Sampler &smp : fill_cases::samplers()) {
-        std::string first;
-        for (int i = 0; i < seeds && first.empty(); ++i)
-            for (int n : lengths_of(smp, longest)) {
-                const uint64_t start = seed_of(i);
-                std::vector<double> expected(static_cast<size_t>(n));
-                uint64_t end = start;
-                for (double &x : expected) x = smp.one(&end);
-                std::vector<double> got(static_cast<size_t>(n) + 1);  // one guard element
-                auto check = [&](const char *path, int threads, auto fill) {
-                    std::fill(got.begin(), got.end(), -1.0);
-                    uint64_t s = start;
-                    fill(got.data(), n, threads, &s);
-                    ++compared;
-                    if (first.empty()) first = difference(smp, path, threads, n, start, expected, end, got, s);
-                };
-                for (int threads : thread_counts) {
-                    check(sampling::detail::lane_path_name(chosen), threads, smp.fill);
-                    if (!smp.fill_on) continue;
-                    for (lane_path p : lane_cases::available_paths())
-                        if (p != chosen)
-                            check(sampling::detail::lane_path_name(p), threads,
-                                  [&](double *o, int len, int th, uint64_t *s) { smp.fill_on(p, o, len, th, s); });
-                }
-                if (!first.empty()) break;
-            }
-        if (!first.empty()) {
-            std::printf("fill differs from its single draws: %s\n", first.c_str());
+    for (const std::string &d : differs)
+        if (!d.empty()) {
+            std::printf("fill differs from its single draws: %s\n", d.c_str());
             ++failed_rows;
         }
-    }
     if (failed_rows > 0) {
         std::printf("%d rows differ\n", failed_rows);
         return 1;
     }
-    std::printf("%ld fills over %d seeds agree with their single draws (lane paths:", compared, seeds);
+    long total = 0;
+    for (long c : compared) total += c;
+    std::printf("%ld fills over %d seeds agree with their single draws (lane paths:", total, seeds);
     for (lane_path p : lane_cases::available_paths()) std::printf(" %s", sampling::detail::lane_path_name(p));
     std::printf(")\n");
     return 0;
