@@ -157,7 +157,7 @@ double row_variance(double da, double db) { return (da * da + db * db) * 0.5; }
 // The row's term of the first-order sum, from its centred f(B) and
 // f(AB_i) - f(A); and of the total sum, from f(AB_i) - f(A).
 double first_term(double db, double ab_minus_a) { return db * ab_minus_a; }
-double total_term(double a_minus_ab) { return (a_minus_ab * a_minus_ab) * 0.5; }
+double total_term(double ab_minus_a) { return (ab_minus_a * ab_minus_a) * 0.5; }
 
 void write_nan(sample_sensitivity *out, int factors) {
     for (int i = 0; i < factors; ++i)
