@@ -4,6 +4,11 @@
 // (measured before, between and after the runs: the median), the parallel
 // efficiency (speedup / C), the share of the all-CPU run's wall time when at
 // most one thread was running, and the peak memory.
+//
+// The two reports are written to plan_1_thread.txt and plan_all_threads.txt
+// in the directory given as the one argument, or else in the directory of
+// this program (the build tree), never in the current directory: run from
+// the source tree, they would land among the sources.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,6 +108,33 @@ double timed_plan(int threads, const char *path, group_clock *groups) {
     return seconds;
 }
 
+// Where the reports go: `argument` when given, else this program's own
+// directory.  The source tree's root and bench/ are refused (an in-source
+// build, or the argument "."), so that a run leaves the sources as they were.
+std::filesystem::path report_directory(const char *argument) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path dir =
+        argument != nullptr ? fs::path(argument) : fs::read_symlink("/proc/self/exe", error).parent_path();
+    if (error || dir.empty()) {
+        std::fprintf(stderr,
+                     "plan_timing: cannot find this program's directory; name one on the command line\n");
+        std::exit(2);
+    }
+    dir = fs::weakly_canonical(dir, error);
+    const fs::path source = fs::weakly_canonical(SAMPLING_SOURCE_DIR, error);
+    if (dir == source || dir == source / "bench") {
+        std::fprintf(stderr, "plan_timing: %s is in the source tree; name a directory of the build\n",
+                     dir.c_str());
+        std::exit(2);
+    }
+    if (!fs::is_directory(dir)) {
+        std::fprintf(stderr, "plan_timing: %s is not a directory\n", dir.c_str());
+        std::exit(2);
+    }
+    return dir;
+}
+
 std::string contents(const char *path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -111,9 +144,15 @@ std::string contents(const char *path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: plan_timing [directory for the two reports]\n");
+        return 2;
+    }
+    const std::filesystem::path dir = report_directory(argc == 2 ? argv[1] : nullptr);
+    const std::string one_path = dir / "plan_1_thread.txt", all_path = dir / "plan_all_threads.txt";
+    const char *one = one_path.c_str(), *all = all_path.c_str();
     keep_freed_memory();
-    const char *one = "plan_1_thread.txt", *all = "plan_all_threads.txt";
     const int cpus = sampling_available_cpus();
     std::vector<double> c = {bench::measure_capacity(cpus).c};
     group_clock g1, gn;
@@ -137,7 +176,7 @@ int main() {
         const double b = (k + 1 < gn.started.size() ? gn.started[k + 1] : tn) - gn.started[k];
         std::printf("%5zu %8.1f s %8.2f s %8.2f\n", k + 1, a, b, a / b);
     }
-    std::printf("peak resident memory %.1f MB\nreports %s\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
-                same ? "identical" : "DIFFER");
+    std::printf("peak resident memory %.1f MB\nreports %s (%s, %s)\n",
+                static_cast<double>(usage.ru_maxrss) / 1024.0, same ? "identical" : "DIFFER", one, all);
     return same ? 0 : 1;
 }
