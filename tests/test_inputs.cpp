@@ -245,43 +245,7 @@ TEST(Inputs, ABadLabelMakesItsSimulationNaNAndTheRunFail) {
     EXPECT_EQ(sample_input(nullptr, 0), nullptr);
 }
 
-// ---- Bad arguments: the codes of the model runs, nothing called or written ------------
-
-int calls_seen = 0;
-double count_calls(void *, sample_simulation *) { return ++calls_seen; }
-void count_rows(void *, sample_simulation *, double *row) { row[0] = ++calls_seen; }
-
-TEST(Inputs, BadInputCallsAndWritesNothing) {
-    struct bad {
-        std::string name;
-        int expected;
-        bool rows, null_model, null_out;
-        uint64_t first;
-        int n, k;
-    };
-    const uint64_t last = SAMPLING_MODEL_STREAMS;
-    const std::vector<bad> table = {
-        {"negative n", SAMPLING_ERROR_COUNT, false, false, false, 0, -1, 1},
-        {"null model", SAMPLING_ERROR_NULL, false, true, false, 0, 4, 1},
-        {"null out", SAMPLING_ERROR_NULL, false, false, true, 0, 4, 1},
-        {"past the last stream", SAMPLING_ERROR_RANGE, false, false, false, last - 3, 4, 1},
-        {"rows: k = 0", SAMPLING_ERROR_COUNT, true, false, false, 0, 4, 0},
-        {"rows: null out", SAMPLING_ERROR_NULL, true, false, true, 0, 4, 2},
-        {"rows: past the last stream", SAMPLING_ERROR_RANGE, true, false, false, last, 1, 2},
-        {"n = 0", SAMPLING_OK, false, true, true, 0, 0, 1},
-    };
-    for (const bad &b : table) {
-        calls_seen = 0;
-        std::vector<double> out(16, -1.0);
-        double *o = b.null_out ? nullptr : out.data();
-        const int got = b.rows ? sample_model_inputs_rows(b.null_model ? nullptr : count_rows, nullptr, b.k,
-                                                          1, b.first, o, b.n, 2)
-                               : sample_model_inputs(b.null_model ? nullptr : count_calls, nullptr, 1,
-                                                     b.first, o, b.n, 2);
-        EXPECT_EQ(got, b.expected) << b.name;
-        EXPECT_EQ(calls_seen, 0) << b.name;
-        EXPECT_EQ(out, std::vector<double>(16, -1.0)) << b.name;
-    }
-}
+// Bad arguments to sample_model_inputs and sample_model_inputs_rows are in
+// the table of every model run's bad input (test_model.cpp).
 
 }  // namespace

@@ -193,16 +193,52 @@ TEST(Model, LastStreams) {
 }
 
 // ---- Bad input: the documented code, nothing called or written ---------------------
+// One table for the four entry points: sample_model and sample_model_rows,
+// and their input-model forms sample_model_inputs and
+// sample_model_inputs_rows, which have the same codes.
 
 int calls_seen = 0;
 double count_calls(void *, uint64_t *) { return ++calls_seen; }
 void count_rows(void *, uint64_t *, double *row) { row[0] = ++calls_seen; }
+double count_input_calls(void *, sample_simulation *) { return ++calls_seen; }
+void count_input_rows(void *, sample_simulation *, double *row) { row[0] = ++calls_seen; }
 
-TEST(Model, BadInputCallsAndWritesNothing) {
+// An entry point run on a row of the table: the model is null or a counter.
+struct entry_point {
+    std::string name;
+    bool rows;  // takes k outcomes a simulation
+    int (*run)(bool null_model, int k, uint64_t first, double *out, int n);
+};
+
+const std::vector<entry_point> &entry_points() {
+    static const std::vector<entry_point> t = {
+        {"sample_model", false,
+         [](bool null_model, int, uint64_t first, double *out, int n) {
+             return sample_model(null_model ? nullptr : count_calls, nullptr, 1, first, out, n, 2);
+         }},
+        {"sample_model_rows", true,
+         [](bool null_model, int k, uint64_t first, double *out, int n) {
+             return sample_model_rows(null_model ? nullptr : count_rows, nullptr, k, 1, first, out, n, 2);
+         }},
+        {"sample_model_inputs", false,
+         [](bool null_model, int, uint64_t first, double *out, int n) {
+             return sample_model_inputs(null_model ? nullptr : count_input_calls, nullptr, 1, first, out, n,
+                                        2);
+         }},
+        {"sample_model_inputs_rows", true,
+         [](bool null_model, int k, uint64_t first, double *out, int n) {
+             return sample_model_inputs_rows(null_model ? nullptr : count_input_rows, nullptr, k, 1, first,
+                                             out, n, 2);
+         }},
+    };
+    return t;
+}
+
+TEST(ModelRuns, BadInputCallsAndWritesNothing) {
     struct bad {
         std::string name;
         int expected;
-        bool rows;
+        bool rows_only;  // a row of k outcomes: the two rows forms alone; the others run on all four
         bool null_model, null_out;
         uint64_t first;
         int n, k;
@@ -222,17 +258,17 @@ TEST(Model, BadInputCallsAndWritesNothing) {
         {"rows: past the last stream", SAMPLING_ERROR_RANGE, true, false, false, last, 1, 2},
         {"null everything, n = 0", SAMPLING_OK, false, true, true, 0, 0, 1},
     };
-    for (const bad &b : table) {
-        calls_seen = 0;
-        std::vector<double> out(16, -1.0);
-        double *o = b.null_out ? nullptr : out.data();
-        const int got =
-            b.rows
-                ? sample_model_rows(b.null_model ? nullptr : count_rows, nullptr, b.k, 1, b.first, o, b.n, 2)
-                : sample_model(b.null_model ? nullptr : count_calls, nullptr, 1, b.first, o, b.n, 2);
-        EXPECT_EQ(got, b.expected) << b.name;
-        EXPECT_EQ(calls_seen, 0) << b.name;
-        EXPECT_EQ(out, std::vector<double>(16, -1.0)) << b.name;
+    for (const entry_point &e : entry_points()) {
+        for (const bad &b : table) {
+            if (b.rows_only && !e.rows) continue;
+            const std::string what = e.name + ", " + b.name;
+            calls_seen = 0;
+            std::vector<double> out(16, -1.0);
+            EXPECT_EQ(e.run(b.null_model, b.k, b.first, b.null_out ? nullptr : out.data(), b.n), b.expected)
+                << what;
+            EXPECT_EQ(calls_seen, 0) << what;
+            EXPECT_EQ(out, std::vector<double>(16, -1.0)) << what;
+        }
     }
 }
 
