@@ -8,21 +8,9 @@
 
 #include "capacity.h"
 #include "sampling/sampling.h"
+#include "tests/ishigami.h"
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
-
-double ishigami(void *, sample_simulation *sim) {
-    const double x1 = sample_uniform(-pi, pi, sample_input(sim, 0));
-    const double x2 = sample_uniform(-pi, pi, sample_input(sim, 1));
-    const double x3 = sample_uniform(-pi, pi, sample_input(sim, 2));
-    const double s2 = std::sin(x2);
-    return std::sin(x1) + 7.0 * s2 * s2 + 0.1 * (x3 * x3 * x3 * x3) * std::sin(x1);
-}
-// Ishigami's indices (a = 7, b = 0.1): first order, then total.
-const double ishigami_first[] = {0.3139051827, 0.4424111447, 0.0};
-const double ishigami_total[] = {0.5575888553, 0.4424111447, 0.2436836726};
 
 // f = x0 + 2 x1 + 3 x2 with standard normals: shares 1/14, 4/14, 9/14.
 double linear(void *, sample_simulation *sim) {
@@ -57,7 +45,7 @@ void coverage(const char *name, input_model_fn model, const double *first, const
 double sobol_seconds(int n, int threads) {
     sample_sensitivity s[3];
     const auto t0 = std::chrono::steady_clock::now();
-    sample_sobol(ishigami, nullptr, 3, 7, n, threads, s);
+    sample_sobol(ishigami::model, nullptr, 3, 7, n, threads, s);
     return bench::seconds_since(t0);
 }
 
@@ -65,7 +53,7 @@ double sobol_seconds(int n, int threads) {
 
 int main() {
     for (int n : {500, 2000, 8000}) {
-        coverage("Ishigami", ishigami, ishigami_first, ishigami_total, n, 400);
+        coverage("Ishigami", ishigami::model, ishigami::first, ishigami::total, n, 400);
         coverage("linear", linear, linear_share, linear_share, n, 400);
     }
     const int threads = sampling_available_cpus(), n = 1 << 19;

@@ -9,23 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "ishigami.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
 // ---- Models ------------------------------------------------------------------
-
-// Ishigami: x1, x2, x3 uniform on [-pi, pi], a = 7, b = 0.1.
-double ishigami(void *, sample_simulation *sim) {
-    const double x1 = sample_uniform(-pi, pi, sample_input(sim, 0));
-    const double x2 = sample_uniform(-pi, pi, sample_input(sim, 1));
-    const double x3 = sample_uniform(-pi, pi, sample_input(sim, 2));
-    const double s2 = std::sin(x2);
-    return std::sin(x1) + 7.0 * s2 * s2 + 0.1 * (x3 * x3 * x3 * x3) * std::sin(x1);
-}
+// The Ishigami function and its indices are ishigami.h's.
 
 // A linear model of independent normals: f = sum a_i x_i, x_i ~ N(1, sigma_i);
 // its indices are a_i^2 sigma_i^2 / sum_j a_j^2 sigma_j^2, first = total.
@@ -42,12 +33,11 @@ double linear_model(void *context, sample_simulation *sim) {
 TEST(Sobol, IshigamiIndices) {
     const int n = 1 << 16;
     std::vector<sample_sensitivity> s(3);
-    ASSERT_EQ(sample_sobol(ishigami, nullptr, 3, 2026, n, 0, s.data()), SAMPLING_OK);
-    const double first[] = {0.3139, 0.4424, 0.0}, total[] = {0.5576, 0.4424, 0.2437};
+    ASSERT_EQ(sample_sobol(ishigami::model, nullptr, 3, 2026, n, 0, s.data()), SAMPLING_OK);
     for (size_t i = 0; i < 3; ++i) {
         // The estimates' standard deviation at this n is about 0.005.
-        EXPECT_NEAR(s[i].first, first[i], 0.02) << "factor " << i;
-        EXPECT_NEAR(s[i].total, total[i], 0.02) << "factor " << i;
+        EXPECT_NEAR(s[i].first, ishigami::first[i], 0.02) << "factor " << i;
+        EXPECT_NEAR(s[i].total, ishigami::total[i], 0.02) << "factor " << i;
         // Intervals around their estimate, of about the estimates' spread.
         for (const double *v : {&s[i].first, &s[i].total}) {
             const double low = v[1], high = v[2], half = (high - low) / 2;
@@ -139,9 +129,9 @@ TEST(Sobol, IsTheDesignItDescribes) {
 TEST(Sobol, SameBitsForEveryThreadCount) {
     const int n = 5000;
     std::vector<sample_sensitivity> one(3), other(3);
-    ASSERT_EQ(sample_sobol(ishigami, nullptr, 3, 9, n, 1, one.data()), SAMPLING_OK);
+    ASSERT_EQ(sample_sobol(ishigami::model, nullptr, 3, 9, n, 1, one.data()), SAMPLING_OK);
     for (int threads : {2, 7, 0}) {
-        ASSERT_EQ(sample_sobol(ishigami, nullptr, 3, 9, n, threads, other.data()), SAMPLING_OK);
+        ASSERT_EQ(sample_sobol(ishigami::model, nullptr, 3, 9, n, threads, other.data()), SAMPLING_OK);
         for (size_t i = 0; i < 3; ++i) {
             const double *a = &one[i].first, *b = &other[i].first;
             for (int f = 0; f < 6; ++f)

@@ -1,8 +1,9 @@
 // c_reference.cpp - what the Python tests compare with: the C library's own
 // draws, labelled inputs, a labelled-input model and Sobol' indices,
 // printed as the bits of each double (16 hex digits).  It uses the public
-// header alone and its own table of samplers, so a sampler bound to the
-// wrong C function in the extension shows as a difference.
+// header and its own table of samplers, so a sampler bound to the wrong C
+// function in the extension shows as a difference; the Ishigami function is
+// the tests' own (tests/ishigami.h).
 //
 //   c_reference draws NAME N SEED [P...]    the state after N draws of NAME
 //                                           in a plain loop, their digest
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../../tests/ishigami.h"
 #include "sampling/sampling.h"
 
 namespace {
@@ -91,16 +93,11 @@ double plan_b(void *, sample_simulation *sim) {
     return cost;
 }
 
-// The Ishigami function of three uniforms on [-pi, pi] (labels 0 to 2),
-// plus a little noise from label 3, which is not a factor.
-double ishigami(void *, sample_simulation *sim) {
-    const double pi = 3.141592653589793;
-    const double x1 = sample_uniform(-pi, pi, sample_input(sim, 0));
-    const double x2 = sample_uniform(-pi, pi, sample_input(sim, 1));
-    const double x3 = sample_uniform(-pi, pi, sample_input(sim, 2));
-    const double noise = sample_normal(0.0, 0.01, sample_input(sim, 3));
-    const double s2 = std::sin(x2);
-    return std::sin(x1) + 7.0 * (s2 * s2) + 0.1 * (((x3 * x3) * x3) * x3) * std::sin(x1) + noise;
+// The Ishigami function of tests/ishigami.h (labels 0 to 2), plus a little
+// noise from label 3, which is not a factor.
+double ishigami_with_noise(void *, sample_simulation *sim) {
+    const double f = ishigami::model(nullptr, sim);
+    return f + sample_normal(0.0, 0.01, sample_input(sim, 3));
 }
 
 int usage() {
@@ -154,7 +151,8 @@ int main(int argc, char **argv) {
     }
     if (std::strcmp(command, "ishigami") == 0 && argc == 4) {
         sample_sensitivity s[3];
-        if (sample_sobol(ishigami, nullptr, 3, number(argv[2]), static_cast<int>(number(argv[3])), 0, s) != SAMPLING_OK)
+        if (sample_sobol(ishigami_with_noise, nullptr, 3, number(argv[2]), static_cast<int>(number(argv[3])), 0,
+                         s) != SAMPLING_OK)
             return 1;
         for (const sample_sensitivity &e : s) {
             for (double x : {e.first, e.first_low, e.first_high, e.total, e.total_low, e.total_high}) print_bits(x);
