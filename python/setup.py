@@ -1,7 +1,8 @@
 """Builds the package sampling with its extension sampling._sampling: the
 extension's sources (extension_sources.txt, the list CMake reads too) and the
-library's own (../sampling/*.cpp but the MPI component), compiled as the
-library is: C++20, -ffp-contract=off, never fast-math.
+library's own (../sampling/sources.txt, the list of sampling/CMakeLists.txt,
+with the flags a file alone needs), compiled as the library's Release build
+is: C++20, -O3, -ffp-contract=off, never fast-math.
 
     python3 -m venv --system-site-packages .venv
     .venv/bin/pip install --no-build-isolation ./python
@@ -31,28 +32,32 @@ def relative(path):
     return os.path.relpath(path, here)
 
 
-extension_sources = [line.strip() for line in (here / "extension_sources.txt").read_text().splitlines()
-                     if line.strip() and not line.startswith("#")]
-library_sources = sorted(relative(p) for p in (root / "sampling").glob("*.cpp") if "mpi" not in p.name)
+def listed(path):
+    """The lines of a source list, without its comments and blank lines."""
+    return [line.split() for line in path.read_text().splitlines() if line.strip() and not line.startswith("#")]
+
+
+extension_sources = [words[0] for words in listed(here / "extension_sources.txt")]
+# The library's sources, and the x86-64 flags that some of them alone need.
+library = [(relative(root / "sampling" / words[0]), words[1:]) for words in listed(root / "sampling" / "sources.txt")]
+library_sources = [source for source, _ in library]
+FILE_FLAGS = {source: flags for source, flags in library if flags}
 version = re.search(r"project\(sampling VERSION ([0-9.]+)", (root / "CMakeLists.txt").read_text()).group(1)
 
 # Compiles the files on several processes (NPY_NUM_BUILD_JOBS, default every CPU).
 ParallelCompile("NPY_NUM_BUILD_JOBS").install()
 
-# The wider lane fills are compiled each alone with its instruction set, as
-# sampling/CMakeLists.txt does; the library takes one only on a CPU that has
-# it.  Elsewhere (another CPU family, another compiler) they build without
-# it and the base lanes serve.
-LANE_FLAGS = {"fill_lanes_avx2.cpp": ["-mavx2"], "fill_lanes_avx512.cpp": ["-mavx512f", "-mavx512dq"]}
-
-
+# The wider lane paths are compiled each alone with the flags sources.txt
+# gives them, as sampling/CMakeLists.txt does; the library takes one only on
+# a CPU that has it.  Elsewhere (another CPU family, another compiler) they
+# build without them and the base lanes serve.
 class lanes_build_ext(build_ext):
     def build_extension(self, ext):
         if platform.machine().lower() in ("x86_64", "amd64") and self.compiler.compiler_type == "unix":
             os.makedirs(self.build_temp, exist_ok=True)
-            for source in [s for s in ext.sources if os.path.basename(s) in LANE_FLAGS]:
+            for source in [s for s in ext.sources if s in FILE_FLAGS]:
                 objects = self.compiler.compile([source], output_dir=self.build_temp, include_dirs=ext.include_dirs,
-                                                extra_postargs=ext.extra_compile_args + LANE_FLAGS[os.path.basename(source)])
+                                                extra_postargs=ext.extra_compile_args + FILE_FLAGS[source])
                 ext.extra_objects = list(ext.extra_objects or []) + objects
                 ext.sources.remove(source)
         super().build_extension(ext)
@@ -71,7 +76,9 @@ setup(
             extension_sources + library_sources,
             include_dirs=[relative(root)],
             cxx_std=20,
-            extra_compile_args=["-ffp-contract=off"],
+            # CMake's Release level: Python's own flags carry -O2, and the
+            # last -O on the line is the one that counts.
+            extra_compile_args=["-O3", "-ffp-contract=off"],
         )
     ],
     cmdclass={"build_ext": lanes_build_ext},
