@@ -1,5 +1,7 @@
-# Installs the header, the library, the self-test and a CMake package
-# (find_package(sampling CONFIG) -> sampling::sampling) plus sampling.pc.
+# Installs the public headers (sampling.h and the status.h and streams.h it
+# includes; sampling_mpi.h with the MPI component), the library, the
+# self-test and a CMake package (find_package(sampling CONFIG) ->
+# sampling::sampling) plus sampling.pc.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -9,7 +11,8 @@ install(TARGETS sampling EXPORT samplingTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/sampling/sampling.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sampling)
+install(FILES ${PROJECT_SOURCE_DIR}/sampling/sampling.h ${PROJECT_SOURCE_DIR}/sampling/status.h
+  ${PROJECT_SOURCE_DIR}/sampling/streams.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sampling)
 # The MPI component, when it was built: sampling::mpi and its header.
 set(SAMPLING_WITH_MPI OFF)
 if(TARGET sampling_mpi)

@@ -21,12 +21,12 @@
 
 #include <stdint.h>
 
+#include "sampling/status.h"  /* SAMPLING_OK and the error codes */
+#include "sampling/streams.h" /* the zero state's replacement, the streams and labels */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* A zero state is replaced by this nonzero constant before each step. */
-#define SAMPLING_ZERO_STATE_REPLACEMENT UINT64_C(0x9E3779B97F4A7C15)
 
 /* A sampler for sample_mixture: draws one value from the state it is given. */
 typedef double (*sampler_fn)(uint64_t *seed);
@@ -248,21 +248,8 @@ void sample_fill_student_t(double dof, double *out, int n, int threads, uint64_t
  * made from inside a model runs on that model's thread. */
 int sampling_available_cpus(void);
 
-/* ---- Status codes ----------------------------------------------------------- */
-/* Returned by the model runs, the histogram and the intervals.  Nothing is
- * called or written when one of the errors 1 to 6 is returned; with 7, 8
- * and 9 the results are written as each operation says (a run meets 7 only
- * while it runs: see sample_input). */
-
-#define SAMPLING_OK 0
-#define SAMPLING_ERROR_NULL 1      /* a pointer that must not be null is null */
-#define SAMPLING_ERROR_COUNT 2     /* a count is negative, or k, bins or an interval's n below 1 */
-#define SAMPLING_ERROR_RANGE 3     /* past the last stream of a seed; p or a confidence outside its domain */
-#define SAMPLING_ERROR_BOUNDS 4    /* histogram bounds not finite with low < high */
-#define SAMPLING_ERROR_RESOURCES 6 /* memory for the run's work could not be had */
-#define SAMPLING_ERROR_LABEL 7     /* a model asked for a label past the last */
-#define SAMPLING_ERROR_TOO_FEW 8   /* too few values for a bound: that side is -inf or +inf */
-#define SAMPLING_ERROR_NAN 9       /* a NaN in the data (or a mean or spread not finite): results NaN */
+/* The status codes that the model runs, the histogram and the intervals
+ * return: sampling/status.h. */
 
 /* ---- Model runs: one stream per simulation ---------------------------------- */
 /* Simulation `index` of a run draws from its own stream: the state
@@ -276,13 +263,10 @@ int sampling_available_cpus(void);
  *
  * The model is called exactly once per simulation, from several threads at
  * once: it must draw only from the state it is given, treat the context as
- * read-only (or guard what it changes), and not throw. */
-
-#define SAMPLING_MODEL_STREAM_BITS 32
-/* Steps each simulation's stream owns: 2^32. */
-#define SAMPLING_MODEL_STREAM_STEPS (UINT64_C(1) << SAMPLING_MODEL_STREAM_BITS)
-/* Streams of one seed: simulation indexes run over [0, 2^32). */
-#define SAMPLING_MODEL_STREAMS (UINT64_C(1) << (64 - SAMPLING_MODEL_STREAM_BITS))
+ * read-only (or guard what it changes), and not throw.
+ *
+ * The streams' sizes, SAMPLING_MODEL_STREAM_STEPS and SAMPLING_MODEL_STREAMS:
+ * sampling/streams.h. */
 
 /* A model: draws one simulation from the state it is given, returns its
  * outcome. */
@@ -324,16 +308,10 @@ int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, 
  * whatever else it draws, adds or leaves out: two variants of a model run on
  * one seed are then compared simulation by simulation (common random
  * numbers), and a sensitivity design can swap one input's stream for
- * another simulation's (sample_sobol). */
-
-#define SAMPLING_INPUT_LABEL_BITS 12
-/* Labels of a simulation: 0 .. 4095. */
-#define SAMPLING_INPUT_LABELS (UINT32_C(1) << SAMPLING_INPUT_LABEL_BITS)
-/* Steps each label owns: 2^20.  A label drawn past them runs into the next
- * label's numbers (about 350,000 normals, or 100,000 gamma draws). */
-#define SAMPLING_INPUT_STEPS (SAMPLING_MODEL_STREAM_STEPS >> SAMPLING_INPUT_LABEL_BITS)
-/* The state a label at or past SAMPLING_INPUT_LABELS gets. */
-#define SAMPLING_INPUT_FALLBACK_STATE SAMPLING_ZERO_STATE_REPLACEMENT
+ * another simulation's (sample_sobol).
+ *
+ * The labels' count and sizes, SAMPLING_INPUT_LABELS, SAMPLING_INPUT_STEPS
+ * and SAMPLING_INPUT_FALLBACK_STATE: sampling/streams.h. */
 
 /* The simulation a model is running: handed to an input model by the runs
  * below, valid only during that call. */
