@@ -29,38 +29,6 @@ TEST(Samplers, KnownValuesFrom1000) {
     EXPECT_EQ(sample_beta(2, 3, &seed), 0.5063436592525705);
 }
 
-// An independent replay of the gamma candidate sequence on a copy of the
-// state, through the public unit draws: the value it accepts and where the
-// stream stands afterwards.
-struct Replay {
-    double value;
-    uint64_t state;
-    int thrown_v;  // candidates thrown away because v <= 0
-};
-
-Replay replay_gamma(double alpha, uint64_t s) {
-    if (alpha < 1.0) {
-        Replay inner = replay_gamma(1.0 + alpha, s);
-        double u = sample_unit_uniform(&inner.state);
-        return {draw_pow(u, 1.0 / alpha) * inner.value, inner.state, inner.thrown_v};
-    }
-    const double d = alpha - 0.3333333333333333, c = 1.0 / std::sqrt(9.0 * d);
-    int thrown = 0;
-    for (;;) {
-        double x = sample_unit_normal(&s);
-        double v = 1.0 + c * x;
-        if (v <= 0.0) {
-            ++thrown;
-            continue;
-        }
-        v = (v * v) * v;
-        double u = sample_unit_uniform(&s);
-        if (u < 1.0 - (x * ((x * x) * x)) * 0.0331 ||
-            draw_log(u) < (x * x) * 0.5 + d * ((1.0 - v) + draw_log(v)))
-            return {d * v, s, thrown};
-    }
-}
-
 using Draw = std::function<double(uint64_t *)>;
 
 const double three_values[] = {10, 20, 50}, three_weights[] = {1, 2, 1};
@@ -102,34 +70,73 @@ TEST(Samplers, FixedStepCounts) {
     }
 }
 
-// Gamma, beta and the rule of succession take a varying number of steps;
-// every draw must match the replayed candidate sequence in value and state.
-// Shapes near 1 throw away v <= 0 candidates; the run must meet some.
-// Shape 1 is replayed by the rejection branch: taking the boost there would
-// draw one more uniform and show in the state.
-TEST(Samplers, GammaFamilyFollowsTheCandidateSequence) {
-    int thrown = 0;
-    for (double alpha : {1.0, 1.2, 2.5, 10.0, 1e6, 0.5, 0.01, 1e-300}) {
-        uint64_t s = 1000;
-        for (int i = 0; i < 3000; ++i) {
-            Replay r = replay_gamma(alpha, s);
-            double g = sample_gamma(alpha, &s);
-            ASSERT_EQ(stream::bits(g), stream::bits(r.value)) << "alpha " << alpha << " draw " << i;
-            ASSERT_EQ(s, r.state) << "alpha " << alpha << " draw " << i;
-            thrown += r.thrown_v;
-        }
-    }
-    EXPECT_GT(thrown, 0);
+// Gamma draws whose value and steps were read once from the library, one
+// row for each path through the rejection.  A candidate is a unit normal
+// (2 steps) and, unless v = (1 + c x)^3 is thrown for v <= 0, a uniform (1
+// step); a shape below 1 draws gamma(1 + shape) and then the boost's uniform
+// (1 step).  A wrong constant or test moves a value, or a candidate from one
+// path to another, and with it the steps.
+struct KnownGamma {
+    double alpha;
+    uint64_t start;
+    double value;
+    uint64_t steps;
+    const char *why;
+};
 
-    for (auto [a, b] : std::vector<std::pair<double, double>>{{2, 3}, {0.5, 7}, {1, 1}, {300, 0.2}}) {
-        uint64_t s = 77;
-        for (int i = 0; i < 500; ++i) {
-            Replay x = replay_gamma(a, s);
-            Replay y = replay_gamma(b, x.state);
-            double beta = sample_beta(a, b, &s);
-            ASSERT_EQ(stream::bits(beta), stream::bits(x.value / (x.value + y.value))) << a << "," << b;
-            ASSERT_EQ(s, y.state);
-        }
+TEST(Samplers, GammaDrawsAndStepsOnEveryPath) {
+    const std::vector<KnownGamma> table = {
+        {2.5, 1000, 0x1.f8161837f21e9p+0, 3, "the first candidate squeezed"},
+        {2.5, 1007, 0x1.488f1042c9aabp-2, 3, "the squeeze fails and the log test accepts"},
+        {2.5, 1001, 0x1.12d9c2fb441c5p+2, 6, "one candidate rejected by the log test, the next squeezed"},
+        {2.5, 1003, 0x1.4709b8d9341f6p+1, 5, "v <= 0 thrown after its normal alone, the next squeezed"},
+        {1.0, 1000, 0x1.1ea298aca132dp-1, 3, "shape 1 is the rejection alone: no boost's uniform"},
+        {1.0, 1002, 0x1.586057047b799p-3, 5, "v <= 0 thrown at shape 1"},
+        {1.2, 1009, 0x1.578ebe979ed88p+2, 3, "the log test near shape 1"},
+        {1.2, 1002, 0x1.137b5d690fb01p-2, 5, "v <= 0 thrown near shape 1"},
+        {10.0, 1001, 0x1.b4121e0752d9ap+3, 6, "a rejection at shape 10"},
+        {1e6, 1001, 0x1.e72438edccc63p+19, 3, "a huge shape through the log test"},
+        {1e6, 103027, 0x1.e88d2cc2d2f84p+19, 6, "a huge shape's rare rejection"},
+        {0.5, 1000, 0x1.987b154d9efd4p-2, 4, "the boost: gamma(1.5) squeezed, then its uniform"},
+        {0.5, 1001, 0x1.053377ee9a14ep-2, 7, "the boost after a rejection"},
+        {0.5, 1002, 0x1.6df118772921bp-2, 6, "the boost after v <= 0 thrown"},
+        {0.01, 1009, 0x1.1c4d88705af1fp-147, 4, "a small shape: u^100 far below 1, after the log test"},
+        {1e-300, 1000, 0.0, 4, "u^(1e300) is 0, and the boost's uniform is drawn all the same"},
+    };
+    for (const KnownGamma &row : table) {
+        uint64_t s = row.start;
+        const double g = sample_gamma(row.alpha, &s);
+        EXPECT_EQ(stream::bits(g), stream::bits(row.value)) << row.why << ": got " << std::hexfloat << g;
+        EXPECT_EQ(s, stream::advanced(row.start, row.steps)) << row.why;
+    }
+}
+
+// 3000 draws from 1000 at each shape, read once from the library: the steps
+// they take and the digest of their bits (the sum of bits_i (2 i + 1) modulo
+// 2^64).  A candidate judged otherwise anywhere in the run moves the steps; a
+// value computed otherwise moves the digest.
+struct GammaRun {
+    double alpha;
+    uint64_t steps, digest;
+    const char *why;
+};
+
+TEST(Samplers, GammaRunsOfManyDraws) {
+    const std::vector<GammaRun> table = {
+        {1.0, 9399, 0x358e44e8fce4c775, "shape 1, where v <= 0 is thrown most often"},
+        {1.2, 9321, 0x29f131071f34e64d, "just above 1"},
+        {2.5, 9120, 0x6c77857b87c9401d, "a middling shape"},
+        {10.0, 9036, 0x65a1c91c1970b61d, "few rejections"},
+        {1e6, 9000, 0x81ae60be65405f7e, "three steps a draw: no rejection in the run"},
+        {0.5, 12235, 0x9b58dd6121c7285d, "the boost, one more step a draw"},
+        {0.01, 12469, 0xd97c891c7b859c44, "the boost to values far below 1"},
+        {1e-300, 12488, 0, "every value 0; the steps alone are gamma(1 + 1e-300)'s plus the boost's"},
+    };
+    for (const GammaRun &run : table) {
+        uint64_t s = 1000, digest = 0;
+        for (uint64_t i = 0; i < 3000; ++i) digest += stream::bits(sample_gamma(run.alpha, &s)) * (2 * i + 1);
+        EXPECT_EQ(digest, run.digest) << run.why << " (shape " << run.alpha << ")";
+        EXPECT_EQ(s, stream::advanced(1000, run.steps)) << run.why << " (shape " << run.alpha << ")";
     }
 }
 
@@ -189,13 +196,17 @@ TEST(Samplers, ExactRelations) {
                      }});
     table.push_back({"student t with infinite dof = the unit normal",
                      [](uint64_t *s) { return sample_student_t(HUGE_VAL, s); }, sample_unit_normal});
-    table.push_back({"beta = x / (x + y) of successive gammas",
-                     [](uint64_t *s) { return sample_beta(2.5, 0.7, s); },
-                     [](uint64_t *s) {
-                         double x = sample_gamma(2.5, s);
-                         double y = sample_gamma(0.7, s);
-                         return x / (x + y);
-                     }});
+    for (auto [a, b] :
+         std::vector<std::pair<double, double>>{{2.5, 0.7}, {2, 3}, {0.5, 7}, {1, 1}, {300, 0.2}}) {
+        std::ostringstream label;
+        label << "beta(" << a << ", " << b << ") = x / (x + y) of successive gammas";
+        table.push_back({label.str(), [a, b](uint64_t *s) { return sample_beta(a, b, s); },
+                         [a, b](uint64_t *s) {
+                             double x = sample_gamma(a, s);
+                             double y = sample_gamma(b, s);
+                             return x / (x + y);
+                         }});
+    }
     for (const auto &rel : table) {
         for (uint64_t start : {uint64_t{1000}, uint64_t{42}, uint64_t{0xFEEDFACECAFEBEEF}}) {
             uint64_t a = start, b = start;
