@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sampling/math.h"
+#include "sampling/math/math.h"
 
 namespace {
 

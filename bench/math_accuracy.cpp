@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "sampling/math.h"
+#include "sampling/math/math.h"
 
 namespace {
 

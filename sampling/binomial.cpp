@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sampling/double_double.h"
+#include "sampling/math/double_double.h"
 
 namespace sampling::detail {
 

@@ -12,33 +12,20 @@
 #include <limits>
 #include <type_traits>
 
-#include "sampling/math.h"
-#include "sampling/math_core.h"
+#include "sampling/math/draw_math.h"
+#include "sampling/math/math_core.h"
 #include "sampling/sampling.h"
-
-#if defined(__FAST_MATH__)
-#error "sampling must be built without fast-math: it changes the bits of every draw"
-#endif
 
 namespace sampling::core {
 // Unnamed: every helper, the generator step among them, has internal linkage.
 namespace {
 
-// The math of every draw: the library's own log, exp, sin and pow (the same
-// bits on every IEEE-754 machine), or the system's libm when built with
-// SAMPLING_SYSTEM_MATH (the bits then depend on that libm and, with glibc,
-// on the CPU's features).  sqrt is an IEEE-754 basic operation either way.
-#if SAMPLING_SYSTEM_MATH
-inline double draw_log(double x) { return std::log(x); }
-inline double draw_exp(double x) { return std::exp(x); }
-inline double draw_sin(double x) { return std::sin(x); }
-inline double draw_pow(double x, double y) { return std::pow(x, y); }
-#else
-inline double draw_log(double x) { return math::log(x); }
-inline double draw_exp(double x) { return math::exp(x); }
-inline double draw_sin(double x) { return math::sin(x); }
-inline double draw_pow(double x, double y) { return math::pow(x, y); }
-#endif
+// The math of every draw (math/draw_math.h): the library's own, or the
+// system's libm when built with SAMPLING_SYSTEM_MATH.
+using math::draw_exp;
+using math::draw_log;
+using math::draw_pow;
+using math::draw_sin;
 
 // The formulas below that the fills also evaluate on several lanes at once
 // are templates over the value type T (double here, a vector of doubles in
@@ -482,7 +469,7 @@ inline double student_t_draw(double dof, uint64_t *seed) {
 // near the mode and each accurate to a few units in its last place.
 
 // stirling_error(k) = ln k! - (k ln k - k + ln(2 pi k) / 2) for k = 1..30,
-// from sampling/tables/stirling_error.py (60 digits, rounded once).
+// from sampling/math/tables/stirling_error.py (60 digits, rounded once).
 constexpr double stirling_error_table[31] = {
     0.0,                   // 0: not used
     0x1.4c071bcda0a5bp-4,  //  1: 0.08106146679532726

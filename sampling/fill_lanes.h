@@ -26,8 +26,8 @@
 #include "sampling/core.h"
 #include "sampling/jump.h"
 #include "sampling/lanes.h"
-#include "sampling/math.h"
-#include "sampling/math_core.h"
+#include "sampling/math/math.h"
+#include "sampling/math/math_core.h"
 
 namespace sampling {
 namespace {

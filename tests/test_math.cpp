@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/math.h"
+#include "sampling/math/math.h"
 #include "stream.h"
 
 namespace {

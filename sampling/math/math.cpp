@@ -11,13 +11,13 @@
 // 1/n!) written as hex floats.  The common paths of log, exp and sin live in
 // math_core.h, written once for one value and for the fills' lanes; this
 // file adds the special cases around them, and pow.
-#include "sampling/math.h"
+#include "sampling/math/math.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "sampling/math_core.h"
-#include "sampling/math_tables.h"
+#include "sampling/math/math_core.h"
+#include "sampling/math/math_tables.h"
 
 namespace sampling::math {
 namespace {

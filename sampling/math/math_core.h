@@ -20,7 +20,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "sampling/math_tables.h"
+#include "sampling/math/math_tables.h"
 
 namespace sampling::math {
 // Unnamed: the lanes' translation units compile these for their own

@@ -26,8 +26,8 @@
 #include <cmath>
 #include <limits>
 
-#include "sampling/core.h"
-#include "sampling/double_double.h"
+#include "sampling/math/double_double.h"
+#include "sampling/math/draw_math.h"
 #include "sampling/sampling.h"
 
 namespace {
@@ -95,7 +95,7 @@ extern "C" double normal_quantile(double p) {
     // The smaller tail probability: p itself, or 1 - p, exact for p >= 0.5.
     const double tail = q.hi < 0.0 ? p : 1.0 - p;
     if (tail == 0.0) return q.hi < 0.0 ? -infinity : infinity;
-    const dd r = ddm::sqrt_dd(-sampling::core::draw_log(tail));  // the draws' log: the same bits everywhere
+    const dd r = ddm::sqrt_dd(-sampling::math::draw_log(tail));  // the draws' log: the same bits everywhere
     const double x = r.hi <= split_tail ? ratio(C, D, ddm::sub(r, tail_offset)).hi
                                         : ratio(E, F, ddm::add(r, -split_tail)).hi;
     return q.hi < 0.0 ? -x : x;

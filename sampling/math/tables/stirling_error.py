@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Prints the table of Stirling's error used by core.h's log probabilities.
+"""Prints the table of Stirling's error used by the count draws' log
+probabilities (sampling/draws/counts.h).
 
 stirling_error(k) = ln k! - (k ln k - k + ln(2 pi k) / 2), for k = 1 .. 30,
 computed with 60 decimal digits (the standard library's decimal module) and
 rounded once to the nearest double.  Run it to check or regenerate the table:
 
-    python3 sampling/tables/stirling_error.py
+    python3 sampling/math/tables/stirling_error.py
 """
 from decimal import Decimal, getcontext
 
