@@ -14,7 +14,7 @@
 
 #include "sampling/math/draw_math.h"
 #include "sampling/math/math_core.h"
-#include "sampling/sampling.h"
+#include "sampling/rng/step.h"
 
 namespace sampling::core {
 // Unnamed: every helper, the generator step among them, has internal linkage.
@@ -40,28 +40,6 @@ struct draw_math<double> {
     static double sin(double x) { return draw_sin(x); }
     static double sqrt(double x) { return std::sqrt(x); }
 };
-
-// The xorshift map (shifts 13, 7, 17) on one word.  It is linear over
-// GF(2), which is what lets the state jump ahead.
-template <class U>
-constexpr U xorshift_word(U x) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
-}
-
-// A zero state is the map's fixed point; it is replaced by a nonzero
-// constant.  Nonzero states never become zero, so the replacement can only
-// happen before the first step.
-constexpr uint64_t nonzero_state(uint64_t x) { return x != 0 ? x : SAMPLING_ZERO_STATE_REPLACEMENT; }
-
-// One generator step: the new state, also returned.
-inline uint64_t xorshift64(uint64_t *seed) {
-    uint64_t x = xorshift_word(nonzero_state(*seed));
-    *seed = x;
-    return x;
-}
 
 // The nearest double to a 64-bit word (ties to even), without the branch on
 // the top bit that a plain cast compiles to.  Both halves convert exactly and

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "sampling/core.h"
-#include "sampling/jump.h"
+#include "sampling/rng/jump.h"
 #include "sampling/lanes.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"

@@ -22,7 +22,7 @@
 #include "sampling/core.h"
 #include "sampling/fill_gamma.h"
 #include "sampling/gamma_block.h"
-#include "sampling/jump.h"
+#include "sampling/rng/jump.h"
 #include "sampling/lanes.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"

@@ -24,7 +24,7 @@
 #endif
 
 #include "sampling/core.h"
-#include "sampling/jump.h"
+#include "sampling/rng/jump.h"
 #include "sampling/lanes.h"
 #include "sampling/math/math.h"
 #include "sampling/math/math_core.h"

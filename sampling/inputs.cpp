@@ -7,7 +7,7 @@
 #include <limits>
 #include <new>
 
-#include "sampling/jump.h"
+#include "sampling/rng/jump.h"
 #include "sampling/model.h"
 
 using sampling::detail::input_slot;

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sampling/jump.h"
+#include "sampling/rng/jump.h"
 #include "sampling/sampling.h"
 
 namespace sampling::detail {

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sampling/jump.h"
+#include "sampling/rng/jump.h"
 #include "sampling/sampling.h"
 
 using sampling::detail::jumped;

@@ -23,7 +23,7 @@
 #include "bind.h"
 #include "convert.h"
 #include "samplers.h"
-#include "sampling/jump.h"
+#include "sampling/rng/jump.h"
 #include "sampling/model.h"
 #include "sampling/sampling.h"
 

@@ -2,12 +2,12 @@
 //
 // Internal.  The step is linear over GF(2), so k steps are one 64x64 bit
 // matrix, M^k; the jump multiplies by the powers M^(2^i) that k's bits pick.
-#ifndef SAMPLING_JUMP_H
-#define SAMPLING_JUMP_H
+#ifndef SAMPLING_RNG_JUMP_H
+#define SAMPLING_RNG_JUMP_H
 
 #include <cstdint>
 
-#include "sampling/sampling.h"
+#include "sampling/streams.h"
 
 namespace sampling::detail {
 

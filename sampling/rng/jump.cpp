@@ -1,9 +1,11 @@
-// jump.cpp - jump-ahead by powers of the step matrix, and the stride between
-// simulation streams.
-#include "sampling/jump.h"
+// jump.cpp - jump-ahead by powers of the step matrix, the stride between
+// simulation streams (SAMPLING_MODEL_STREAM_BITS of streams.h), and
+// sampling.h's sample_jump.
+#include "sampling/rng/jump.h"
 
-#include "sampling/core.h"
+#include "sampling/rng/step.h"
 #include "sampling/sampling.h"
+#include "sampling/streams.h"
 
 namespace core = sampling::core;
 
