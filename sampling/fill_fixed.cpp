@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "sampling/core.h"
+#include "sampling/draws/elicited.h"
+#include "sampling/draws/location_scale.h"
+#include "sampling/draws/sum.h"
+#include "sampling/draws/units.h"
 #include "sampling/rng/jump.h"
 #include "sampling/lanes.h"
 #include "sampling/sampling.h"

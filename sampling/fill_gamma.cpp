@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "sampling/backoff.h"
-#include "sampling/core.h"
+#include "sampling/draws/gamma.h"
 #include "sampling/fill_gamma.h"
 #include "sampling/gamma_block.h"
 #include "sampling/rng/jump.h"

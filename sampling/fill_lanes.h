@@ -23,7 +23,9 @@
 #include <arm_neon.h>
 #endif
 
-#include "sampling/core.h"
+#include "sampling/draws/gamma.h"
+#include "sampling/draws/location_scale.h"
+#include "sampling/draws/units.h"
 #include "sampling/rng/jump.h"
 #include "sampling/lanes.h"
 #include "sampling/math/math.h"

@@ -17,7 +17,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "sampling/core.h"
+#include "sampling/draws/counts.h"
+#include "sampling/draws/elicited.h"
+#include "sampling/draws/units.h"
 #include "sampling/fill_gamma.h"
 #include "sampling/lanes.h"
 #include "sampling/sampling.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sampling/core.h"
+#include "sampling/draws/gamma.h"
 #include "sampling/lanes.h"
 
 namespace sampling::detail {

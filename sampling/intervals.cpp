@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "sampling/binomial.h"
-#include "sampling/moments.h"
+#include "sampling/stats/arrays.h"
 #include "sampling/sampling.h"
 #include "sampling/select.h"
 

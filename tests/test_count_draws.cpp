@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/core.h"
+#include "sampling/draws/counts.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 

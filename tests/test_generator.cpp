@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sampling/core.h"
+#include "sampling/draws/units.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/core.h"
+#include "sampling/draws/units.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 

@@ -1,8 +1,9 @@
-// moments.h - the sum behind every standard deviation of the library.
+// arrays.h - the sum behind every standard deviation of the library: the
+// array statistics' (arrays.cpp) and the mean's interval (intervals.cpp).
 //
-// Internal; defined in sampling.cpp.
-#ifndef SAMPLING_MOMENTS_H
-#define SAMPLING_MOMENTS_H
+// Internal; defined in arrays.cpp.
+#ifndef SAMPLING_STATS_ARRAYS_H
+#define SAMPLING_STATS_ARRAYS_H
 
 namespace sampling::detail {
 

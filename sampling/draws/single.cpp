@@ -1,16 +1,15 @@
-// sampling.cpp - the samplers, array statistics and mixture of sampling.h.
+// single.cpp - the single draws of sampling.h, one value each, and the
+// mixture: each the formula of draws/ that the fills take too.
 #include "sampling/sampling.h"
 
-#include "sampling/core.h"
-#include "sampling/moments.h"
+#include "sampling/draws/counts.h"
+#include "sampling/draws/elicited.h"
+#include "sampling/draws/gamma.h"
+#include "sampling/draws/location_scale.h"
+#include "sampling/draws/sum.h"
+#include "sampling/draws/units.h"
 
 namespace core = sampling::core;
-
-double sampling::detail::squared_deviations(const double *array, int n, double mean) {
-    double q = 0.0;
-    for (int i = 0; i < n; ++i) q = q + (array[i] - mean) * (array[i] - mean);
-    return q;
-}
 
 extern "C" {
 
@@ -43,26 +42,6 @@ double sample_beta(double a, double b, uint64_t *seed) { return core::beta_draw(
 double sample_laplace(double successes, double failures, uint64_t *seed) {
     return core::beta_draw(core::laplace_first_shape(successes), core::laplace_second_shape(failures), seed);
 }
-
-double array_sum(const double *array, int n) { return core::sum_in_order(array, n); }
-
-void array_cumsum(const double *src, double *dst, int n) {
-    if (n < 1) return;
-    double total = src[0];
-    dst[0] = total;
-    for (int i = 1; i < n; ++i) {
-        total = total + src[i];
-        dst[i] = total;
-    }
-}
-
-double array_mean(const double *array, int n) { return array_sum(array, n) / static_cast<double>(n); }
-
-double array_std_about(const double *array, int n, double mean) {
-    return std::sqrt(sampling::detail::squared_deviations(array, n, mean) / static_cast<double>(n));
-}
-
-double array_std(const double *array, int n) { return array_std_about(array, n, array_mean(array, n)); }
 
 double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed) {
     if (n < 1) return core::not_a_number;

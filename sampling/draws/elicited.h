@@ -1,0 +1,160 @@
+// elicited.h - the distributions people elicit: the mixture's and the
+// discrete draw's cumulative pick, Bernoulli, exponential, Weibull,
+// triangular, PERT and Student's t.
+//
+// Internal.  A parameter outside a distribution's domain gives NaN before
+// anything is drawn, so the state does not move.
+#ifndef SAMPLING_DRAWS_ELICITED_H
+#define SAMPLING_DRAWS_ELICITED_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "sampling/draws/gamma.h"
+#include "sampling/draws/sum.h"
+#include "sampling/draws/units.h"
+
+namespace sampling::core {
+// Unnamed: each translation unit, the lanes' built for their own instruction
+// sets among them, has its own copy.
+namespace {
+
+// The cumulative-weight rule of the mixture and the discrete draw: the first
+// i whose cumulative normalised weight, weights[0]/total + ... +
+// weights[i]/total formed as the scan goes (no temporary array), is strictly
+// greater than p; n - 1 when none is (all-zero or NaN weights, rounding).
+// An infinite total would make every normalised weight 0 or NaN and so pick
+// the last: weights_are_bad keeps such totals away.
+inline int cumulative_pick(const double *weights, int n, double total, double p) {
+    double cumulative = weights[0] / total;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) cumulative = cumulative + weights[i] / total;
+        if (cumulative > p) return i;
+    }
+    return n - 1;
+}
+
+inline bool discrete_is_bad(const double *values, const double *weights, int n) {
+    return n < 1 || values == nullptr || weights == nullptr;
+}
+
+// A weights' total of +-inf (an infinite weight, or finite weights whose sum
+// overflows) is outside the mixture's and the discrete draw's domain.
+inline bool total_is_bad(double total) { return total == infinity || total == -infinity; }
+
+// One discrete draw once the weights' total is known (a fill sums them once).
+inline double discrete_pick(const double *values, const double *weights, int n, double total,
+                            uint64_t *seed) {
+    return values[cumulative_pick(weights, n, total, unit_uniform(seed))];
+}
+
+inline double discrete_draw(const double *values, const double *weights, int n, uint64_t *seed) {
+    if (discrete_is_bad(values, weights, n)) return not_a_number;
+    const double total = sum_in_order(weights, n);
+    if (total_is_bad(total)) return not_a_number;
+    return discrete_pick(values, weights, n, total, seed);
+}
+
+// 1 when u <= p: never for p <= 0 (u > 0), always for p >= 1 (u <= 1).
+inline double bernoulli_draw(double p, uint64_t *seed) {
+    if (std::isnan(p)) return not_a_number;
+    return unit_uniform(seed) <= p ? 1.0 : 0.0;
+}
+
+// -ln u as 0 - ln u, so that u = 1 gives +0 (not -0); at most 64 ln 2.
+inline double unit_exponential_from(double u) { return 0.0 - draw_log(u); }
+
+inline bool exponential_rate_is_bad(double rate) { return !(rate > 0.0); }
+
+inline double exponential_draw(double rate, uint64_t *seed) {
+    if (exponential_rate_is_bad(rate)) return not_a_number;
+    return unit_exponential_from(unit_uniform(seed)) / rate;
+}
+
+inline bool weibull_is_bad(double shape, double scale) {
+    return !(shape > 0.0) || !(scale > 0.0) || scale == infinity;
+}
+
+inline double weibull_draw(double shape, double scale, uint64_t *seed) {
+    if (weibull_is_bad(shape, scale)) return not_a_number;
+    return scale * draw_pow(unit_exponential_from(unit_uniform(seed)), 1.0 / shape);
+}
+
+// Triangular and PERT: low <= mode <= high with a finite width.  NaN bounds,
+// infinite bounds, a mode outside and low > high all fail it.
+inline bool mode_is_outside(double low, double mode, double high) {
+    return !(low <= mode && mode <= high && std::isfinite(high - low));
+}
+
+// The triangle's inverse distribution function, with the two sides as
+// shares of the width so that no product can overflow.
+struct triangle {
+    double low, high, width;
+    double left;   // (mode - low) / width: the distribution function at the mode
+    double right;  // (high - mode) / width
+};
+
+// For a mode inside; low = high gives a width and shares of 0.
+inline triangle triangle_setup(double low, double mode, double high) {
+    const double width = high - low;
+    if (width == 0.0) return {low, high, 0.0, 0.0, 0.0};
+    return {low, high, width, (mode - low) / width, (high - mode) / width};
+}
+
+// u below the mode's share takes the left side, low + width sqrt(u left);
+// otherwise the right, high - width sqrt((1 - u) right), so u = 1 gives
+// high exactly and a mode at low or at high has one side only.  Each side
+// is held within the bounds that rounding could cross.
+inline double triangle_at(const triangle &t, double u) {
+    if (u < t.left) return std::min(t.low + t.width * std::sqrt(u * t.left), t.high);
+    return std::max(t.high - t.width * std::sqrt((1.0 - u) * t.right), t.low);
+}
+
+inline double triangular_draw(double low, double mode, double high, uint64_t *seed) {
+    if (mode_is_outside(low, mode, high)) return not_a_number;
+    return triangle_at(triangle_setup(low, mode, high), unit_uniform(seed));
+}
+
+// PERT's beta shapes, 1 + 4 (mode - low) / (high - low) and
+// 1 + 4 (high - mode) / (high - low), the shares taken first (so a mode at a
+// bound gives exactly 1 and 5).  NaN for parameters outside the domain and
+// for low = high (0/0), so that the beta draws nothing.
+struct pert_shapes {
+    double alpha, beta;
+};
+
+inline pert_shapes pert_setup(double low, double mode, double high) {
+    if (mode_is_outside(low, mode, high)) return {not_a_number, not_a_number};
+    const double width = high - low;
+    return {1.0 + 4.0 * ((mode - low) / width), 1.0 + 4.0 * ((high - mode) / width)};
+}
+
+// The draw from its beta value x: low + (high - low) x, held at or below
+// high; low = high gives low (its beta was NaN and drew nothing).
+inline double pert_from_beta(double low, double mode, double high, double x) {
+    if (mode_is_outside(low, mode, high)) return not_a_number;
+    if (low == high) return low;
+    return std::min(low + (high - low) * x, high);
+}
+
+inline double pert_draw(double low, double mode, double high, uint64_t *seed) {
+    const pert_shapes s = pert_setup(low, mode, high);
+    return pert_from_beta(low, mode, high, beta_draw(s.alpha, s.beta, seed));
+}
+
+// z / sqrt(2 g / dof), z a unit normal drawn first and g = gamma(dof / 2);
+// dof = +inf gives z.  A dof whose half is not above 0 draws nothing.
+inline double student_t_draw(double dof, uint64_t *seed) {
+    const double shape = dof * 0.5;
+    if (gamma_shape_is_bad(shape)) return not_a_number;
+    const double z = unit_normal(seed);
+    if (dof == infinity) return z;
+    const double g = gamma_draw(shape, seed);
+    return z / std::sqrt(2.0 * g / dof);
+}
+
+}  // namespace
+}  // namespace sampling::core
+
+#endif
