@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // The array is split into blocks; a block's first draw starts at the state
 // its position in the stream gives, reached by a jump, so every thread
 // produces the very values one thread drawing in order would.  Within a
-// block the uniform and normal families draw on vector lanes (lanes.h),
+// block the uniform and normal families draw on vector lanes (lanes/),
 // the one-step samplers one draw after another.
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,7 @@
 #include "sampling/draws/sum.h"
 #include "sampling/draws/units.h"
 #include "sampling/rng/jump.h"
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"
 

@@ -23,7 +23,7 @@
 #include "sampling/fill_gamma.h"
 #include "sampling/gamma_block.h"
 #include "sampling/rng/jump.h"
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 
 namespace sampling::detail {
 

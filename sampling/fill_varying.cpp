@@ -21,7 +21,7 @@
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/units.h"
 #include "sampling/fill_gamma.h"
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
 #include "sampling/workers.h"
 

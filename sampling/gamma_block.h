@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "sampling/draws/gamma.h"
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 
 namespace sampling::detail {
 namespace {

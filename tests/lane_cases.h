@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 

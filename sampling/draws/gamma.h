@@ -42,7 +42,7 @@ T gamma_v(const gamma_shape &g, T x) {
 // its two logarithms.  On acceptance *value is the gamma draw.  The squeeze
 // and log u depend on the candidate alone, not on the shape, so a candidate
 // judged for two shapes computes them once (gamma_squeezed, gamma_log_test).
-// For lanes (fill_lanes.h) the tests give a mask per lane.
+// For lanes (lanes/) the tests give a mask per lane.
 template <class T>
 auto gamma_squeezed(T x, T u) {
     return u < 1.0 - (x * ((x * x) * x)) * 0.0331;

@@ -3,7 +3,7 @@
 //
 // Internal.  Each function below is written once, as a template over the
 // value type T: double for the scalar functions of math.cpp, or a vector of
-// doubles for the fills that draw several lanes at once (fill_lanes.h).  The
+// doubles for the fills that draw several lanes at once (lanes/vector.h).  The
 // operations are the same IEEE-754 operations in the same order for both,
 // so a lane's result is the scalar function's bits.  lane<T> gives what
 // differs by type: the bit views, the table lookups and the conversion of

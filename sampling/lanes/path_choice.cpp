@@ -1,6 +1,6 @@
-// fill_lanes.cpp - which lane path a fill takes: the widest one that both
+// path_choice.cpp - which lane path a fill takes: the widest one that both
 // the build and the CPU have, chosen once.
-#include "sampling/lanes.h"
+#include "sampling/lanes/paths.h"
 
 namespace sampling::detail {
 namespace {

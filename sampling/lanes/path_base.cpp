@@ -1,8 +1,8 @@
-// fill_lanes_base.cpp - the lane fills and the gamma candidates on the base
+// path_base.cpp - the lane fills and the gamma candidates on the base
 // vector unit (two lanes), and one value at a time: the plain loop of single
 // draws that every path is held to.
 #define SAMPLING_LANES 2
-#include "sampling/fill_lanes.h"
+#include "sampling/lanes/fills_of_width.h"
 
 namespace sampling::detail {
 

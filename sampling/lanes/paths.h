@@ -1,4 +1,4 @@
-// lanes.h - fills of the uniform and normal families that draw several
+// paths.h - fills of the uniform and normal families that draw several
 // values at once, one per vector lane, with each value the single draw's
 // bits.
 //
@@ -6,12 +6,12 @@
 // lanes' states start where their first values sit in the stream, reached
 // by jump-ahead as the threads' blocks are, and each lane steps its own
 // state.  The math runs lane-wise by exactly the scalar operations
-// (math_core.h), and a lane that meets a special case (a NaN, an overflow,
+// (math/math_core.h), and a lane that meets a special case (a NaN, an overflow,
 // a tiny angle) takes the scalar function instead.  So every path below
 // gives the same bits as the plain loop of single draws, and the state ends
 // where n single draws leave it.
-#ifndef SAMPLING_LANES_H
-#define SAMPLING_LANES_H
+#ifndef SAMPLING_LANES_PATHS_H
+#define SAMPLING_LANES_PATHS_H
 
 #include <cstdint>
 
@@ -39,7 +39,7 @@ constexpr lane_path lane_paths[] = {lane_path::scalar, lane_path::base, lane_pat
 
 using lane_fill = void (*)(const lane_request &request, double *out, int n, uint64_t *seed);
 
-// The gamma family's aligned candidates (gamma_block.h): one shape or the two
+// The gamma family's aligned candidates (fills/gamma_block.h): one shape or the two
 // of a ratio, each >= 1, as Marsaglia-Tsang's d and c.
 struct candidate_plan {
     int shapes;
@@ -72,7 +72,7 @@ const char *lane_path_name(lane_path path);
 void fill_by_lanes(const lane_request &request, double *out, int n, uint64_t *seed);
 
 // The functions of each path, defined by the translation units built for
-// it; null where the compiler was not given that instruction set.
+// it (path_base.cpp, path_avx2.cpp, path_avx512.cpp); null where the compiler was not given that instruction set.
 lane_functions scalar_lanes();
 lane_functions base_lanes();
 lane_functions avx2_lanes();

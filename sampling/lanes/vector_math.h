@@ -1,0 +1,91 @@
+// vector_math.h - the draws' log, exp, sin and sqrt on a vector of
+// SAMPLING_LANES doubles: core::draw_math<vd>.
+//
+// Internal, for fills_of_width.h, as vector.h.  With the library's own math
+// each lane takes the scalar function's common path, lane-wise, and a lane
+// outside it takes the scalar function itself; with the system's libm the
+// lanes call it one at a time.
+#ifndef SAMPLING_LANES_VECTOR_MATH_H
+#define SAMPLING_LANES_VECTOR_MATH_H
+
+#ifndef SAMPLING_LANES
+#error "define SAMPLING_LANES, the number of doubles in a vector, before including the lanes' headers"
+#endif
+
+#include "sampling/draws/units.h"
+#include "sampling/lanes/vector.h"
+#include "sampling/math/math.h"
+#include "sampling/math/math_core.h"
+
+namespace sampling {
+namespace core {
+namespace {
+
+// The draws' math on lanes.  With the library's own math each lane takes
+// the scalar function's common path, lane-wise, and a lane outside it takes
+// the scalar function itself.  With the system's libm the lanes call it one
+// at a time: its bits cannot be reproduced lane-wise.
+template <>
+struct draw_math<vd> {
+    template <class F>
+    static vd each(vd x, F f) {
+        vd r;
+        for (int k = 0; k < lanes; ++k) r[k] = f(x[k]);
+        return r;
+    }
+    template <class F>
+    static vd patch(vd r, vi special, vd x, F f) {
+        if (any(special))
+            for (int k = 0; k < lanes; ++k)
+                if (special[k]) r[k] = f(x[k]);
+        return r;
+    }
+
+#if SAMPLING_SYSTEM_MATH
+    static vd log(vd x) { return each(x, draw_log); }
+    static vd exp(vd x) { return each(x, draw_exp); }
+    static vd sin(vd x) { return each(x, draw_sin); }
+#else
+    // The common path takes a normal x > 0.
+    static vd log(vd x) {
+        using L = math::lane<vd>;
+        const vu ix = L::bits(x);
+        const vi special = ix - 0x0010000000000000u >= 0x7ff0000000000000u - 0x0010000000000000u;
+        return patch(math::log_from(math::log_reduce<vd>(ix, 0)), special, x, math::log);
+    }
+    // The common path takes x in [exp_smallest, exp_largest] with a normal result.
+    static vd exp(vd x) {
+        const math::exp_parts<vd> p = math::exp_split(x, vd{});
+        const vi special = (x > math::exp_largest) | (x < math::exp_smallest) | (x != x) | (p.k > 1023) |
+                           (p.k <= -1022);
+        return patch(math::exp_scale_normal(p), special, x, math::exp);
+    }
+    // The common path takes 2^-26 <= |x| <= 32.
+    static vd sin(vd x) {
+        using L = math::lane<vd>;
+        const vd ax = L::from_bits(L::bits(x) & 0x7fffffffffffffffu);
+        const vi special = (ax < 0x1p-26) | (ax > 32.0) | (x != x);
+        return patch(math::sin_reduced(x), special, x, math::sin);
+    }
+#endif
+
+    static vd sqrt(vd x) {
+#if SAMPLING_LANES == 8 && defined(__AVX512F__)
+        return std::bit_cast<vd>(_mm512_maskz_sqrt_pd(0xff, std::bit_cast<__m512d>(x)));
+#elif SAMPLING_LANES == 4 && defined(__AVX__)
+        return std::bit_cast<vd>(_mm256_sqrt_pd(std::bit_cast<__m256d>(x)));
+#elif SAMPLING_LANES == 2 && defined(__SSE2__)
+        return std::bit_cast<vd>(_mm_sqrt_pd(std::bit_cast<__m128d>(x)));
+#elif SAMPLING_LANES == 2 && defined(__aarch64__) && defined(__ARM_NEON)
+        return std::bit_cast<vd>(vsqrtq_f64(std::bit_cast<float64x2_t>(x)));
+#else
+        return each(x, [](double v) { return std::sqrt(v); });
+#endif
+    }
+};
+
+}  // namespace
+}  // namespace core
+}  // namespace sampling
+
+#endif
