@@ -14,7 +14,7 @@
 
 namespace {
 
-// The replays take log, exp and pow where the draws take them.
+// The relations' right-hand sides take log, exp and pow where the draws take them.
 using sampling::core::draw_exp;
 using sampling::core::draw_log;
 using sampling::core::draw_pow;
