@@ -7,7 +7,6 @@
 // block the uniform and normal families draw on vector lanes (lanes/),
 // the one-step samplers one draw after another.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 #include "sampling/draws/elicited.h"
@@ -17,15 +16,17 @@
 #include "sampling/rng/jump.h"
 #include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
-#include "sampling/workers.h"
+#include "sampling/parallel/blocks.h"
+#include "sampling/parallel/workers.h"
 
 namespace core = sampling::core;
+using sampling::detail::block_range;
 using sampling::detail::call_threads;
 using sampling::detail::fill_by_lanes;
 using sampling::detail::jumped;
 using sampling::detail::lane_draw;
 using sampling::detail::lane_request;
-using sampling::detail::run_workers;
+using sampling::detail::spread_blocks;
 using sampling::detail::workers_for;
 
 namespace {
@@ -50,18 +51,13 @@ template <uint64_t Steps, typename FillBlock>
 void fill_blocks(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, FillBlock fill_block) {
     if (n < 1) return;
     int workers = workers_for(static_cast<double>(n) * ns_per_draw * 1e-9, call_threads(threads));
-    const int block = std::clamp(n / (workers * blocks_per_worker), least_block, largest_block);
-    const int blocks = (n - 1) / block + 1;
-    workers = std::min(workers, blocks);
+    const block_range blocks{0, n, std::clamp(n / (workers * blocks_per_worker), least_block, largest_block)};
+    workers = std::min(workers, blocks.count());
     if (workers == 1) return fill_block(out, n, seed);
     const uint64_t start = *seed;
-    std::atomic<int> next{0};
-    run_workers(workers, [&](int) {
-        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int lo = b * block;
-            uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
-            fill_block(out + lo, std::min(block, n - lo), &s);
-        }
+    spread_blocks(workers, blocks, [&](int lo, int hi) {
+        uint64_t s = jumped(start, Steps * static_cast<uint64_t>(lo));
+        fill_block(out + lo, hi - lo, &s);
     });
     *seed = jumped(start, Steps * static_cast<uint64_t>(n));
 }

@@ -18,14 +18,14 @@
 #include <new>
 #include <optional>
 
-#include "sampling/backoff.h"
+#include "sampling/parallel/backoff.h"
 #include "sampling/draws/gamma.h"
 #include "sampling/fill_gamma.h"
 #include "sampling/gamma_block.h"
 #include "sampling/rng/jump.h"
 #include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
-#include "sampling/workers.h"
+#include "sampling/parallel/workers.h"
 
 namespace core = sampling::core;
 using sampling::detail::backoff;

@@ -14,7 +14,6 @@
 // draws one value after another.  Each fill makes its draws' setup once
 // (P(0) of an inversion, a hat's constants, the binomial's mode).
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 #include "sampling/draws/counts.h"
@@ -23,11 +22,13 @@
 #include "sampling/fill_gamma.h"
 #include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
-#include "sampling/workers.h"
+#include "sampling/parallel/blocks.h"
+#include "sampling/parallel/workers.h"
 
 namespace core = sampling::core;
+using sampling::detail::block_range;
 using sampling::detail::call_threads;
-using sampling::detail::run_workers;
+using sampling::detail::spread_blocks;
 using sampling::detail::workers_for;
 
 namespace {
@@ -41,19 +42,15 @@ constexpr double transform_ns = 5.0;
 template <typename F>
 void transform_in_place(double *out, int n, int threads, F f) {
     if (n < 1) return;
-    const int blocks = (n - 1) / map_block + 1;
+    const block_range blocks{0, n, map_block};
     const int workers =
-        std::min(workers_for(static_cast<double>(n) * transform_ns * 1e-9, call_threads(threads)), blocks);
+        std::min(workers_for(static_cast<double>(n) * transform_ns * 1e-9, call_threads(threads)), blocks.count());
     if (workers == 1) {
         for (int i = 0; i < n; ++i) out[i] = f(out[i]);
         return;
     }
-    std::atomic<int> next{0};
-    run_workers(workers, [&](int) {
-        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const int lo = b * map_block, hi = lo + std::min(map_block, n - lo);
-            for (int i = lo; i < hi; ++i) out[i] = f(out[i]);
-        }
+    spread_blocks(workers, blocks, [&](int lo, int hi) {
+        for (int i = lo; i < hi; ++i) out[i] = f(out[i]);
     });
 }
 

@@ -6,11 +6,11 @@
 #define SAMPLING_MODEL_H
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 
-#include "sampling/workers.h"
+#include "sampling/parallel/blocks.h"
+#include "sampling/parallel/workers.h"
 
 namespace sampling::detail {
 
@@ -72,10 +72,8 @@ int walk_timed(Walker &walker, int n, double *seconds_each) {
 // the run stays on its thread, and models called here run their own calls
 // inline.
 //
-// Each helper holds its own copies of what the loop reads: a model call is
-// opaque, so those are read again after every call, and on another thread's
-// stack they would share cache lines with the states that thread's model
-// writes.
+// The chunks are claimed through run_blocks (parallel/blocks.h), whose
+// helpers each hold their own copies of what the loop reads.
 template <typename MakeWalker>
 bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
     threads = call_threads(threads);
@@ -103,27 +101,19 @@ bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
     const double timed = each > 0.0 ? std::min(least_chunk_seconds / each, double{largest_chunk}) : 1.0;
     const int chunk =
         std::clamp(std::max(rest / (workers * chunks_per_worker), static_cast<int>(timed)), 1, largest_chunk);
-    const int chunks = (rest - 1) / chunk + 1;
-    std::atomic<int> next{0};
-    const auto claim = [&next, n, done, chunk, chunks](auto &w) {
-        for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-            const int lo = done + c * chunk;
-            w.walk(lo, lo + std::min(chunk, n - lo));  // no overflow near INT_MAX
-        }
-    };
     auto *const own = ready ? &walker : nullptr;
-    run_workers(
-        workers,
-        [claim, make_walker, own](int index) {
+    const bool claimed = run_blocks(
+        workers, {done, n, chunk},
+        [make_walker, own](int index, const auto &claim) {
             if (index == 0) {
-                if (own != nullptr) claim(*own);
+                if (own != nullptr) claim([own](int lo, int hi) { own->walk(lo, hi); });
                 return;
             }
             auto mine = make_walker();
-            if (mine.ready()) claim(mine);
+            if (mine.ready()) claim([&mine](int lo, int hi) { mine.walk(lo, hi); });
         },
         ready ? late_helpers::taken_back : late_helpers::awaited);
-    return ready || next.load(std::memory_order_relaxed) > 0;
+    return ready || claimed;
 }
 
 }  // namespace sampling::detail

@@ -1,4 +1,4 @@
-// pool.cpp - helper threads that outlive a call.
+// pool.cpp - helper threads that outlive a call (pool.h).
 //
 // The pool holds threads and nothing else: no states, no draws, no memory of
 // a call once it returns.  A helper is started the first time a call wants
@@ -8,7 +8,7 @@
 //
 // A call takes the helpers idle at its start, so calls from several user
 // threads at once share the pool; one that finds none idle runs on its own
-// thread.  A call from inside a call runs inline (call_threads), so a helper
+// thread.  A call from inside a call runs inline (call_threads, workers.h), so a helper
 // never waits for another helper.
 //
 // Waking a parked thread costs its waker about 10 us on the virtual machines
@@ -45,8 +45,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "sampling/backoff.h"
-#include "sampling/workers.h"
+#include "sampling/parallel/backoff.h"
+#include "sampling/parallel/pool.h"
 
 using sampling::detail::helper_call;
 

@@ -1,6 +1,7 @@
-// workers.cpp - the CPUs this process may use: its affinity mask, limited by
-// a cgroup CPU quota where one is set.
-#include "sampling/workers.h"
+// cpus.cpp - the CPUs this process may use: its affinity mask, limited by
+// a cgroup CPU quota where one is set (sampling.h's sampling_available_cpus),
+// and the thread count of a call (cpus.h).
+#include "sampling/parallel/cpus.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -1,57 +1,22 @@
-// workers.h - how many threads a call uses, and lending it the pool's.
+// pool.h - lending a call the pool's helper threads, and knowing when a
+// thread is inside a call.
 //
-// Internal.  Every parallel operation of the library (the fills, the model
-// runs) decides its thread count here and runs its workers through
-// run_workers, so they share one rule, one pool of threads and one way to
-// survive a thread that cannot be started.
-#ifndef SAMPLING_WORKERS_H
-#define SAMPLING_WORKERS_H
+// Internal; defined in pool.cpp.  Every parallel operation of the library
+// (the fills, the model runs) runs its workers through run_workers, so they
+// share one pool of threads and one way to survive a thread that cannot be
+// started; how many workers a call takes is workers.h's rule.
+#ifndef SAMPLING_PARALLEL_POOL_H
+#define SAMPLING_PARALLEL_POOL_H
 
-#include <algorithm>
 #include <atomic>
 #include <type_traits>
 
 namespace sampling::detail {
 
-// The thread count for a call that asked for `threads`: every CPU this
-// process may use (sampling_available_cpus) when it is below 1, and never
-// more than that: threads beyond the CPUs only take turns, and each one
-// costs a wake and, for the gamma family, a window.  1 asks nothing.
-int resolve_threads(int threads);
-
 // Whether the calling thread is inside a parallel call: a pool helper, or a
 // thread running a model.  A call made there runs on that thread alone, so
 // it can never wait for helpers busy with the call around it.
 bool inside_call();
-
-// The thread count a call starting here may ask for: `threads`, or 1
-// inside a call.  Every parallel operation applies it first.
-inline int call_threads(int threads) { return inside_call() ? 1 : threads; }
-
-// Threads only where they pay.  Helpers pay only for work of at least
-// least_parallel_seconds on one thread, and each worker's share must be at
-// least seconds_per_worker.  Waking a helper costs its waker about 10 us on
-// the virtual machines measured, and the helper takes from 40 us to
-// milliseconds to run; the caller works on meanwhile and never waits for
-// one that has not started, so what a call can lose to helpers that come
-// late is about one wake each.
-constexpr double least_parallel_seconds = 400e-6;
-constexpr double seconds_per_worker = 100e-6;
-
-// Whether work that would take `seconds` on one thread is enough to pay for
-// waking helpers at all.
-inline bool helpers_pay(double seconds) { return seconds >= least_parallel_seconds; }
-
-// The workers for a call whose work would take `seconds` on one thread: 1
-// (without asking the CPU rule) below least_parallel_seconds; otherwise
-// resolve_threads(threads), fewer when the work would give each too small a
-// share.  Inline, so a small call costs no more than the comparison.
-inline int workers_for(double seconds, int threads) {
-    if (threads == 1 || !helpers_pay(seconds)) return 1;
-    const int cpus = resolve_threads(threads);
-    const double shares = seconds / seconds_per_worker;
-    return shares >= cpus ? cpus : std::max(1, static_cast<int>(shares));
-}
 
 // Marks the calling thread as inside a call while it lives (nested scopes
 // count).
@@ -69,7 +34,7 @@ class call_scope {
 // can do the work).
 enum class late_helpers { taken_back, awaited };
 
-// Pool helpers lent to one call (pool.cpp).  The constructor lends up to
+// Pool helpers lent to one call.  The constructor lends up to
 // workers - 1 idle helpers (starting threads while the pool has fewer than
 // that), each to run seat(body, index) once with its own index from 1 on;
 // the destructor takes back (or awaits) those that have not started yet and
