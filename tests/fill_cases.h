@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "sampling/fill_gamma.h"
+#include "sampling/fills/gamma_family.h"
 #include "sampling/sampling.h"
 
 namespace fill_cases {

@@ -1,4 +1,4 @@
-// fill_gamma.cpp - fills of gamma, beta and laplace, exact on any number of
+// gamma_family.cpp - fills of gamma, beta and laplace, exact on any number of
 // threads.
 //
 // These draws take a varying number of steps.  With shapes of at least 1, a
@@ -20,8 +20,8 @@
 
 #include "sampling/parallel/backoff.h"
 #include "sampling/draws/gamma.h"
-#include "sampling/fill_gamma.h"
-#include "sampling/gamma_block.h"
+#include "sampling/fills/gamma_family.h"
+#include "sampling/fills/gamma_block.h"
 #include "sampling/rng/jump.h"
 #include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"

@@ -1,4 +1,4 @@
-// fill_varying.cpp - fills of the elicited samplers whose draws take a
+// varying_steps.cpp - fills of the elicited samplers whose draws take a
 // varying number of steps: PERT, Poisson, binomial and Student's t.  Exact
 // on any number of threads, as every fill.
 //
@@ -19,7 +19,7 @@
 #include "sampling/draws/counts.h"
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/units.h"
-#include "sampling/fill_gamma.h"
+#include "sampling/fills/gamma_family.h"
 #include "sampling/lanes/paths.h"
 #include "sampling/sampling.h"
 #include "sampling/parallel/blocks.h"

@@ -1,4 +1,4 @@
-// fill_fixed.cpp - fills of the samplers with a fixed number of steps a
+// fixed_steps.cpp - fills of the samplers with a fixed number of steps a
 // draw (the uniforms 1, the normal family 2), exact on any number of threads.
 //
 // The array is split into blocks; a block's first draw starts at the state

@@ -2,13 +2,13 @@
 // every shape of a fill, walked ahead from each phase a draw can be in when
 // the block begins, and the draws it gives when the fill reaches it.
 //
-// Internal, for the gamma-family fills (fill_gamma.cpp); like core.h, whose
-// gamma steps it uses, everything here has internal linkage.  With shapes of
-// at least 1 a candidate takes 3 steps (normal, then uniform), or 2 when its
-// v <= 0 (it is thrown).  A block holds `count` candidates that start 3
+// Internal, for the gamma-family fills (gamma_family.cpp); like
+// draws/gamma.h, whose gamma steps it uses, everything here has internal
+// linkage.  With shapes of at least 1 a candidate takes 3 steps (normal,
+// then uniform), or 2 when its v <= 0 (it is thrown).  A block holds `count` candidates that start 3
 // steps apart; a thrown candidate ends what the block can give.
-#ifndef SAMPLING_GAMMA_BLOCK_H
-#define SAMPLING_GAMMA_BLOCK_H
+#ifndef SAMPLING_FILLS_GAMMA_BLOCK_H
+#define SAMPLING_FILLS_GAMMA_BLOCK_H
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-// fill_gamma.h - the gamma family's fills with their candidates judged on a
+// gamma_family.h - the gamma family's fills with their candidates judged on a
 // lane path of the caller's choice.
 //
 // Internal.  The public fills (sample_fill_gamma, _beta, _laplace and _pert
 // through beta) take chosen_lane_path(); the tests hold every path this CPU
 // has to the single draws.  A path the build or the CPU lacks is judged one
 // candidate at a time.
-#ifndef SAMPLING_FILL_GAMMA_H
-#define SAMPLING_FILL_GAMMA_H
+#ifndef SAMPLING_FILLS_GAMMA_FAMILY_H
+#define SAMPLING_FILLS_GAMMA_FAMILY_H
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ void fill_beta_on(lane_path path, double a, double b, double *out, int n, int th
 void fill_laplace_on(lane_path path, double successes, double failures, double *out, int n, int threads,
                      uint64_t *seed);
 
-// sample_fill_pert(low, mode, high, ...) on `path` (fill_varying.cpp).
+// sample_fill_pert(low, mode, high, ...) on `path` (varying_steps.cpp).
 void fill_pert_on(lane_path path, double low, double mode, double high, double *out, int n, int threads,
                   uint64_t *seed);
 
