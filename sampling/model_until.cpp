@@ -13,9 +13,9 @@
 #include <memory>
 #include <new>
 
-#include "sampling/binomial.h"
+#include "sampling/stats/quantile_ranks.h"
 #include "sampling/sampling.h"
-#include "sampling/select.h"
+#include "sampling/stats/select.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/binomial.h"
+#include "sampling/stats/quantile_ranks.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 

@@ -2,9 +2,9 @@
 // between two of them, for every operation that reads them (the quantiles,
 // the quantile intervals and the runs that stop when precise enough).
 //
-// Internal; defined in quantiles.cpp.
-#ifndef SAMPLING_SELECT_H
-#define SAMPLING_SELECT_H
+// Internal; defined in select.cpp.
+#ifndef SAMPLING_STATS_SELECT_H
+#define SAMPLING_STATS_SELECT_H
 
 #include <cstddef>
 

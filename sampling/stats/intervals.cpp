@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <limits>
 
-#include "sampling/binomial.h"
+#include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/arrays.h"
 #include "sampling/sampling.h"
-#include "sampling/select.h"
+#include "sampling/stats/select.h"
 
 namespace {
 

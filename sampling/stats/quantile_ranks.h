@@ -1,11 +1,11 @@
-// binomial.h - the order statistics that bound a quantile, from exact
+// quantile_ranks.h - the order statistics that bound a quantile, from exact
 // binomial sums.
 //
 // Internal.  The number of values below the p-quantile of n is B ~
 // Binomial(n, p), so [x_(l), x_(u)] holds it with probability
 // P(B <= u - 1) - P(B <= l - 1).
-#ifndef SAMPLING_BINOMIAL_H
-#define SAMPLING_BINOMIAL_H
+#ifndef SAMPLING_STATS_QUANTILE_RANKS_H
+#define SAMPLING_STATS_QUANTILE_RANKS_H
 
 #include <cstdint>
 

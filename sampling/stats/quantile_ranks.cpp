@@ -1,4 +1,4 @@
-// binomial.cpp - the ranks of a quantile interval from exact binomial sums.
+// quantile_ranks.cpp - the ranks of a quantile interval from exact binomial sums.
 //
 // The terms t_k of Binomial(n, p) are taken relative to the mode m, t_m = 1,
 // and follow from one another by the ratio of successive terms,
@@ -18,7 +18,7 @@
 // that decides exact ties (p = 0.5 with a dyadic confidence) as the
 // definition does, and moves a rank only when the exact sum lies that close
 // to the threshold without reaching it.
-#include "sampling/binomial.h"
+#include "sampling/stats/quantile_ranks.h"
 
 #include <algorithm>
 #include <cmath>

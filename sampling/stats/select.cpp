@@ -1,5 +1,6 @@
-// quantiles.cpp - quantiles by selection, linear interpolation between order
-// statistics.
+// select.cpp - order statistics in place by selection (select.h), for the
+// quantiles, the quantile intervals and the runs that stop when precise
+// enough.
 //
 // Each quantile needs the order statistics x[j], and x[j+1] when it falls
 // between two.  The positions wanted are sorted, and the middle one is
@@ -7,27 +8,18 @@
 // statistics and those above the larger, so each half of the positions is
 // selected within its own half of the array.  A position at the edge of its
 // segment is a minimum or a maximum, found by one scan.  Nothing is
-// allocated: the positions of up to 64 probabilities at a time sit on the
-// stack.  The quantile intervals select their two order statistics through
-// the same code (select.h).
+// allocated.
+#include "sampling/stats/select.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <utility>
 
-#include "sampling/sampling.h"
-#include "sampling/select.h"
-
 namespace {
 
-constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr int batch = 64;  // probabilities selected together
-
-using sampling::detail::interpolate_quantile;
-using sampling::detail::locate_quantile;
-using position = sampling::detail::quantile_position;
 
 // The smallest (or largest) of [lo, hi), a nonempty range without NaN.
 // Four running minima keep the comparisons independent; a second pass finds
@@ -136,34 +128,3 @@ void select_positions(double *array, int n, const size_t *positions, int count) 
 }
 
 }  // namespace sampling::detail
-
-extern "C" void array_quantiles(double *array, int n, const double *probabilities, int k, double *out) {
-    if (k < 1 || out == nullptr) return;
-    if (n < 1 || array == nullptr || probabilities == nullptr || sampling::detail::holds_nan(array, n)) {
-        std::fill(out, out + k, not_a_number);
-        return;
-    }
-    // Probabilities are taken a batch at a time; each batch's positions are
-    // sorted on the stack and selected together, from the whole array.
-    for (int first = 0, last; first < k; first = last) {
-        last = k - first < batch ? k : first + batch;
-        size_t targets[2 * batch];
-        int count = 0;
-        for (int i = first; i < last; ++i) {
-            position at;
-            if (!locate_quantile(n, probabilities[i], &at)) continue;
-            targets[count++] = at.j;
-            if (at.g != 0.0) targets[count++] = at.j + 1;
-        }
-        std::sort(targets, targets + count);
-        count = static_cast<int>(std::unique(targets, targets + count) - targets);
-        sampling::detail::select_positions(array, n, targets, count);
-        for (int i = first; i < last; ++i) {
-            position at;
-            if (!locate_quantile(n, probabilities[i], &at))
-                out[i] = not_a_number;
-            else
-                out[i] = at.g == 0.0 ? array[at.j] : interpolate_quantile(array[at.j], array[at.j + 1], at.g);
-        }
-    }
-}
