@@ -404,7 +404,7 @@ int sample_model_until(input_model_fn model, void *context, uint64_t seed, const
 /* ---- Sensitivity: what drives the result --------------------------------------- */
 
 /* One factor's variance-based indices, each with a 95% interval. */
-typedef struct {
+typedef struct sample_sensitivity {
     double first, first_low, first_high; /* first-order index S: the share of the variance
                                             the factor explains alone */
     double total, total_low, total_high; /* total index ST: its share with all its

@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "sampling/model.h"
+#include "sampling/model/runs.h"
 
 namespace {
 

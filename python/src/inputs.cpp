@@ -2,12 +2,12 @@
 // and a draw from every state at once, on the library's own scheduling.
 //
 // Label l of simulation i starts where sample_input_state(seed, i, l)
-// says.  Jumps commute, so simulation i + 1's label starts one
-// next_stream step after simulation i's: a chunk of simulations costs one
-// jump and then one byte-table step a simulation.  A sensitivity design's
-// rows are pairs of simulations (A = first + 2j, B = first + 2j + 1), and a
-// label read from B's row starts one simulation later: `stride` and
-// `offset` say which simulation a row's label reads.
+// says; the library writes the starts of n rows on its own scheduling
+// (sampling/model/label_states.h, the model runs' interface for this
+// extension).  A sensitivity design's rows are pairs of simulations
+// (A = first + 2j, B = first + 2j + 1), and a label read from B's row
+// starts one simulation later: `stride` and `offset` say which simulation
+// a row's label reads.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -23,53 +23,36 @@
 #include "bind.h"
 #include "convert.h"
 #include "samplers.h"
-#include "sampling/rng/jump.h"
-#include "sampling/model.h"
+#include "sampling/model/label_states.h"
 #include "sampling/sampling.h"
 
 namespace sampling::python {
 
 namespace {
 
-using sampling::detail::jumped;
-using sampling::detail::next_stream;
-
-
-// Writes the starts of rows [lo, hi): one jump, then next_stream steps.
-struct start_walker {
-    uint64_t seed, first, stride, offset;
-    uint32_t label;
-    uint64_t *states;
-
-    bool ready() const { return true; }
-    void walk(int lo, int hi) const {
-        const uint64_t simulation = first + stride * static_cast<uint64_t>(lo) + offset;
-        uint64_t s = jumped(seed, (simulation << SAMPLING_MODEL_STREAM_BITS) +
-                                      uint64_t{label} * SAMPLING_INPUT_STEPS);
-        for (int i = lo;;) {
-            states[i] = s;
-            if (++i == hi) break;
-            for (uint64_t k = 0; k < stride; ++k) s = next_stream(s);
-        }
-    }
-};
-
 // One draw from each state of rows [lo, hi) where the mask (if any) holds;
 // NaN where it does not, the state left as it was.
 template <typename Draw, typename R>
-struct draw_walker {
+struct draw_chunks {
     Draw draw;  // draw(i, state): element i's draw of the sampler, its parameters bound
     uint64_t *states;
     R *out;
     const bool *mask;
 
-    bool ready() const { return true; }
-    void walk(int lo, int hi) const {
+    void operator()(int lo, int hi) const {
         for (int i = lo; i < hi; ++i)
             out[i] = mask == nullptr || mask[i] ? draw(static_cast<size_t>(i), &states[i])
                                                 : std::numeric_limits<R>::quiet_NaN();
     }
 };
+
+// The draws over every state, in chunks on up to `threads` threads, spread
+// as the model runs spread their simulations.
+template <typename Chunks>
+void draw_in_chunks(int n, int threads, const Chunks &chunks) {
+    sampling::detail::for_each_chunk(
+        n, threads, [](const void *c, int lo, int hi) { (*static_cast<const Chunks *>(c))(lo, hi); }, &chunks);
+}
 
 // A parameter of an Inputs draw: one number for every state, or an array of
 // one a state (a model's inputs may depend on each other: the chance of a
@@ -110,10 +93,7 @@ rows_of_label check_rows(py::handle seed, py::handle first, py::handle n, py::ha
         throw py::value_error("input_states: stride must be 1 or 2, and offset below it");
     // sample_model's range rule, for the first n simulations and, for
     // pairs, the n after them.
-    int status = sampling::detail::check_model_run(true, true, r.first, r.n);
-    if (status == SAMPLING_OK && r.stride == 2)
-        status = sampling::detail::check_model_run(true, true, r.first + static_cast<uint64_t>(r.n), r.n);
-    raise_for_status(status, "Simulations");
+    raise_for_status(sampling::detail::check_label_rows(r.first, r.n, r.stride), "Simulations");
     return r;
 }
 
@@ -125,9 +105,7 @@ input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::ha
     input_states in{std::vector<uint64_t>(static_cast<size_t>(r.n)), t};
     if (r.n > 0) {
         py::gil_scoped_release unlocked;
-        sampling::detail::run_chunked(r.n, t, [&] {
-            return start_walker{r.seed, r.first, r.stride, r.offset, l, in.states.data()};
-        });
+        sampling::detail::label_starts({r.seed, r.first, r.stride, r.offset, l, r.n}, in.states.data(), t);
     }
     return in;
 }
@@ -157,9 +135,7 @@ void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_seque
                 py::gil_scoped_release unlocked;
                 const parameter *const ps = p.data();
                 const auto one = [=]([[maybe_unused]] size_t i, uint64_t *state) { return draw(ps[I].at(i)..., state); };
-                sampling::detail::run_chunked(n, in.threads, [&] {
-                    return draw_walker<decltype(one), R>{one, in.states.data(), o, m};
-                });
+                draw_in_chunks(n, in.threads, draw_chunks<decltype(one), R>{one, in.states.data(), o, m});
             }
             return out;
         },
@@ -205,9 +181,7 @@ parameter is a number, or an array of n: one for each state.)");
                 const double *const v = t.values.data(), *const w = t.weights.data();
                 const int k = t.k;
                 const auto one = [=](size_t, uint64_t *state) { return sample_discrete(v, w, k, state); };
-                sampling::detail::run_chunked(n, in.threads, [&] {
-                    return draw_walker<decltype(one), double>{one, in.states.data(), o, picked};
-                });
+                draw_in_chunks(n, in.threads, draw_chunks<decltype(one), double>{one, in.states.data(), o, picked});
             }
             return out;
         },

@@ -1,87 +1,34 @@
-// sobol.cpp - variance-based sensitivity indices of an input model.
+// sobol_estimator.cpp - variance-based sensitivity indices from the rows of
+// a design (sobol_estimator.h), and sampling.h's array_sobol.
 //
-// Each row j of the design is a pair of simulations, A = 2j and B = 2j + 1.
-// The model runs k + 2 times a row: on A, on B, and on AB_i for each factor
-// i (label i from B, every other label from A); the labelled streams make
-// swapping one input's row a matter of which start that label reads.  The
-// outcomes are kept, (k + 2) doubles a row, and reduced in three passes:
+// A row holds f(A), f(B) and f(AB_i) for each factor i (sobol_design.cpp
+// runs them).  The rows are reduced in three passes:
 // their extent (the scales the sums take, and whether there is a finite
 // variance at all), the pooled mean, then every sum the indices and their
 // standard errors need.  Every pass goes over rows in order within fixed
-// blocks and the blocks in order, so no thread count changes a bit.  All
-// the memory is had before the first model call.
+// blocks and the blocks in order, so no thread count changes a bit.  The
+// memory of the sums (sums_space) is had by the caller, before a design
+// runs.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <new>
 
-#include "sampling/inputs.h"
-#include "sampling/model.h"
+#include "sampling/model/chunks.h"
+#include "sampling/model/sobol_estimator.h"
+#include "sampling/sampling.h"
 
 namespace {
 
-using sampling::detail::simulation_walker;
+using sampling::detail::sobol::block_rows;
+using sampling::detail::sobol::design;
+using sampling::detail::sobol::sums_space;
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double largest_finite = std::numeric_limits<double>::max();
-// Rows a block of the reductions sums in order.
-constexpr int block_rows = 1024;
-
-// The outcomes of one row: f(A), f(B), then f(AB_i) for each factor.
-struct design {
-    int factors;
-    size_t width;    // factors + 2
-    double *values;  // written by the run; only read by the reduction
-
-    const double *row(size_t j) const { return values + j * width; }
-};
-
-// Runs the rows of a chunk: k + 2 model calls each.
-struct design_walker {
-    simulation_walker w;
-    input_model_fn model;
-    void *context;
-    design d;
-    std::atomic<bool> *failed;
-
-    bool ready() const { return w.ready(); }
-
-    void walk(int lo, int hi) {
-        const auto k = static_cast<uint32_t>(d.factors);
-        for (int j = lo; j < hi; ++j) {
-            w.enter(j);
-            double *row = d.values + static_cast<size_t>(j) * d.width;
-            bool bad = false;
-            row[0] = model(context, w.begin_call(0, 0));
-            bad |= w.failed();
-            row[1] = model(context, w.begin_call(0, k));
-            bad |= w.failed();
-            for (uint32_t i = 0; i < k; ++i) {
-                row[2 + i] = model(context, w.begin_call(i, i + 1));
-                bad |= w.failed();
-            }
-            if (bad) failed->store(true, std::memory_order_relaxed);
-        }
-    }
-};
-
-// The reductions' per-block results and their totals, for the widest pass.
-// Had before the design runs: a run that could not be reduced is not run.
-struct sums_space {
-    int blocks;
-    size_t terms;
-    std::unique_ptr<double[]> buffer;  // blocks * terms, then terms for the totals
-
-    sums_space(int n, int factors)
-        : blocks((n - 1) / block_rows + 1),
-          terms(2 + 6 * static_cast<size_t>(factors)),
-          buffer(new (std::nothrow) double[(static_cast<size_t>(blocks) + 1) * terms]) {}
-    bool ready() const { return buffer != nullptr; }
-};
 
 // Per-block results, computed on every thread and combined in block order:
 // block(b, out) writes the block's `terms` results, each over its rows in
@@ -159,11 +106,6 @@ double row_variance(double da, double db) { return (da * da + db * db) * 0.5; }
 double first_term(double db, double ab_minus_a) { return db * ab_minus_a; }
 double total_term(double ab_minus_a) { return (ab_minus_a * ab_minus_a) * 0.5; }
 
-void write_nan(sample_sensitivity *out, int factors) {
-    for (int i = 0; i < factors; ++i)
-        out[i] = {not_a_number, not_a_number, not_a_number, not_a_number, not_a_number, not_a_number};
-}
-
 // What the first pass finds: the largest magnitude of any outcome, the
 // largest and smallest f(A) and f(B), and whether an outcome is NaN or
 // infinite.  Each is a largest value, so blocks fold by max (the smallest
@@ -209,16 +151,10 @@ extent extent_of(const design &d, int n, int threads, const sums_space &space) {
     return {e[0], e[1], -e[2], e[3] != 0.0 || !(e[0] <= largest_finite)};
 }
 
-// The indices from the outcomes of the design's n rows.  Writes NaN when
-// they have no finite variance: f(A) and f(B) all equal, or an outcome NaN
-// or infinite.
-void reduce(const design &d, int n, int threads, const sums_space &space, sample_sensitivity *out) {
-    const int k = d.factors;
-    const double rows = n;
-    const extent e = extent_of(d, n, threads, space);
-    if (e.not_finite || !(e.low < e.high)) return write_nan(out, k);
+// The scaling of the sums: the pooled mean of f(A) and f(B) as the sums
+// see them, and the spread from the extent.
+scaling scaling_of(const design &d, int n, int threads, const sums_space &space, const extent &e) {
     scaling s{power_of_two_for(e.largest), 0.0, 1.0};
-    // The pooled mean of f(A) and f(B).
     const double *ab = block_sums(space, 2, threads, [d, n, s](int b, double *sums) {
         double sa = 0.0, sb = 0.0;
         for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
@@ -228,16 +164,17 @@ void reduce(const design &d, int n, int threads, const sums_space &space, sample
         sums[0] = sa;
         sums[1] = sb;
     });
-    s.mean = (ab[0] + ab[1]) / (2.0 * rows);
+    s.mean = (ab[0] + ab[1]) / (2.0 * static_cast<double>(n));
     s.spread = power_of_two_for(e.high * s.scale - e.low * s.scale);
-    // In one pass: the variance, each factor's first-order and total sums,
-    // and the sums of squares and products their standard errors need.
-    // With x a row's term of an index and v its share of the variance, the
-    // index is mean(x) / mean(v), and by the delta method its variance is
-    // about mean((x - index * v)^2) / (n * variance^2), where
-    // mean((x - index * v)^2) = mean(x^2) - 2 index mean(x v) + index^2 mean(v^2).
+    return s;
+}
+
+// In one pass: the variance, each factor's first-order and total sums, and
+// the sums of squares and products their standard errors need (sum[0] and
+// sum[1] for the variance, then six a factor).
+const double *index_sums(const design &d, int n, int threads, const sums_space &space, const scaling &s) {
     const size_t terms = space.terms;
-    const double *sum = block_sums(space, terms, threads, [d, n, s, terms](int b, double *sums) {
+    return block_sums(space, terms, threads, [d, n, s, terms](int b, double *sums) {
         for (size_t t = 0; t < terms; ++t) sums[t] = 0.0;
         for (rows_of r = block_of(b, n); r.lo < r.hi; ++r.lo) {
             // Read once a row: for all the compiler knows, the sums alias the row.
@@ -259,9 +196,18 @@ void reduce(const design &d, int n, int threads, const sums_space &space, sample
             }
         }
     });
+}
+
+// The indices and their intervals from index_sums' sums over n rows.  With
+// x a row's term of an index and v its share of the variance, the index is
+// mean(x) / mean(v), and by the delta method its variance is about
+// mean((x - index * v)^2) / (n * variance^2), where
+// mean((x - index * v)^2) = mean(x^2) - 2 index mean(x v) + index^2 mean(v^2).
+void write_indices(const double *sum, int n, int k, sample_sensitivity *out) {
+    const double rows = n;
     const double variance = sum[0] / rows, mean_vv = sum[1] / rows;
     const double z95 = normal_quantile(0.975);  // intervals of 95%
-    if (!(variance > 0.0 && variance < infinity)) return write_nan(out, k);
+    if (!(variance > 0.0 && variance < infinity)) return sampling::detail::sobol::write_nan(out, k);
     // An index, and its half-width at 95%, from its three sums.
     struct estimate {
         double index, half;
@@ -280,37 +226,28 @@ void reduce(const design &d, int n, int threads, const sums_space &space, sample
 
 }  // namespace
 
-extern "C" int sample_sobol(input_model_fn model, void *context, int factors, uint64_t seed, int n,
-                            int threads, sample_sensitivity *out) {
-    if (factors < 1 || factors > static_cast<int>(SAMPLING_INPUT_LABELS) || n < 2)
-        return SAMPLING_ERROR_COUNT;
-    if (model == nullptr || out == nullptr) return SAMPLING_ERROR_NULL;
-    // All the memory first: an error calls no model.
-    const size_t width = static_cast<size_t>(factors) + 2;
-    const std::unique_ptr<double[]> values(new (std::nothrow) double[static_cast<size_t>(n) * width]);
-    const sums_space space(n, factors);
-    if (values == nullptr || !space.ready()) return SAMPLING_ERROR_RESOURCES;
-    const design d{factors, width, values.get()};
-    std::atomic<bool> failed{false};
-    const bool ran = sampling::detail::run_chunked(n, threads, [=, &failed] {
-        return design_walker{simulation_walker(seed, 0, true), model, context, d, &failed};
-    });
-    if (!ran) return SAMPLING_ERROR_RESOURCES;
-    if (failed.load()) {
-        write_nan(out, factors);
-        return SAMPLING_ERROR_LABEL;
-    }
-    reduce(d, n, threads, space, out);
-    return SAMPLING_OK;
+namespace sampling::detail::sobol {
+
+void reduce(const design &d, int n, int threads, const sums_space &space, sample_sensitivity *out) {
+    const extent e = extent_of(d, n, threads, space);
+    if (e.not_finite || !(e.low < e.high)) return write_nan(out, d.factors);
+    const scaling s = scaling_of(d, n, threads, space, e);
+    write_indices(index_sums(d, n, threads, space, s), n, d.factors, out);
 }
 
+void write_nan(sample_sensitivity *out, int factors) {
+    for (int i = 0; i < factors; ++i)
+        out[i] = {not_a_number, not_a_number, not_a_number, not_a_number, not_a_number, not_a_number};
+}
+
+}  // namespace sampling::detail::sobol
+
 extern "C" int array_sobol(const double *rows, int n, int factors, int threads, sample_sensitivity *out) {
-    if (factors < 1 || factors > static_cast<int>(SAMPLING_INPUT_LABELS) || n < 2)
-        return SAMPLING_ERROR_COUNT;
+    if (sampling::detail::sobol::counts_are_bad(factors, n)) return SAMPLING_ERROR_COUNT;
     if (rows == nullptr || out == nullptr) return SAMPLING_ERROR_NULL;
     const sums_space space(n, factors);
     if (!space.ready()) return SAMPLING_ERROR_RESOURCES;
-    reduce(design{factors, static_cast<size_t>(factors) + 2, const_cast<double *>(rows)}, n, threads, space,
-           out);
+    sampling::detail::sobol::reduce(design{factors, static_cast<size_t>(factors) + 2, const_cast<double *>(rows)},
+                                    n, threads, space, out);
     return SAMPLING_OK;
 }

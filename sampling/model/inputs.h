@@ -16,14 +16,14 @@
 //
 // Everything here belongs to one thread: the walker, its simulation and its
 // label table are never shared.
-#ifndef SAMPLING_INPUTS_H
-#define SAMPLING_INPUTS_H
+#ifndef SAMPLING_MODEL_INPUTS_H
+#define SAMPLING_MODEL_INPUTS_H
 
 #include <cstdint>
 #include <memory>
 
 #include "sampling/rng/jump.h"
-#include "sampling/sampling.h"
+#include "sampling/streams.h"
 
 namespace sampling::detail {
 

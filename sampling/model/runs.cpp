@@ -1,4 +1,4 @@
-// model.cpp - a caller's model run over a range of simulations, one stream
+// runs.cpp - a caller's model run over a range of simulations, one stream
 // per simulation, on several threads.
 //
 // Simulation i starts from the seed jumped by i * 2^32 steps.  Neighbouring
@@ -7,11 +7,12 @@
 // start by next_stream, eight table lookups, and jumps only once per chunk.
 // Threads claim chunks from a shared counter, so models of uneven cost still
 // balance; which thread runs a simulation never changes its numbers.
-#include "sampling/model.h"
+#include "sampling/model/runs.h"
 
 #include <cstddef>
 #include <cstdint>
 
+#include "sampling/model/chunks.h"
 #include "sampling/rng/jump.h"
 #include "sampling/sampling.h"
 

@@ -1,9 +1,12 @@
-// model.h - what every kind of model run shares: the checks of its
-// arguments (also made by the run across MPI processes, which must agree on
-// them before any rank starts) and the way its simulations are spread over
-// threads.
-#ifndef SAMPLING_MODEL_H
-#define SAMPLING_MODEL_H
+// chunks.h - the way every kind of model run spreads its simulations over
+// threads: a timed probe on the calling thread, then chunks claimed by the
+// workers that pay.
+//
+// Internal.  The plain and labelled runs, the sensitivity design and its
+// reductions, and the Python extension's label states (label_states.h) walk
+// their rows through run_chunked.
+#ifndef SAMPLING_MODEL_CHUNKS_H
+#define SAMPLING_MODEL_CHUNKS_H
 
 #include <algorithm>
 #include <chrono>
@@ -13,10 +16,6 @@
 #include "sampling/parallel/workers.h"
 
 namespace sampling::detail {
-
-// The status sample_model returns for these arguments before it calls
-// anything: SAMPLING_OK or one of its documented errors.
-int check_model_run(bool have_model, bool have_out, uint64_t first, int n);
 
 // A chunk is at most this many simulations, and at least as many as take
 // least_chunk_seconds (as the calling thread measured them): the walker's

@@ -1,5 +1,5 @@
 // inputs.cpp - labelled input streams and the model runs that use them.
-#include "sampling/inputs.h"
+#include "sampling/model/inputs.h"
 
 #include <atomic>
 #include <cstddef>
@@ -7,8 +7,10 @@
 #include <limits>
 #include <new>
 
+#include "sampling/model/chunks.h"
+#include "sampling/model/runs.h"
 #include "sampling/rng/jump.h"
-#include "sampling/model.h"
+#include "sampling/sampling.h"
 
 using sampling::detail::input_slot;
 using sampling::detail::jumped;

@@ -1,4 +1,4 @@
-// model_until.cpp - an input-model run that grows until its estimate is
+// until.cpp - an input-model run that grows until its estimate is
 // precise enough.
 //
 // The run is checked at simulation counts start, 2 start, 4 start, ... and
