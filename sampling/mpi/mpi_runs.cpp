@@ -1,4 +1,5 @@
-// sampling_mpi.cpp - model runs split over the ranks of a communicator.
+// mpi_runs.cpp - sampling_mpi.h's model runs split over the ranks of a
+// communicator.
 //
 // Each rank runs one contiguous slice of the simulations with sample_model;
 // the slices are gathered to the root in index order (or, for the
