@@ -1,5 +1,5 @@
-# Installs the public headers (sampling.h and the status.h and streams.h it
-# includes; sampling_mpi.h with the MPI component), the library, the
+# Installs the public headers (sampling.h and the parts it includes;
+# sampling_mpi.h with the MPI component), the library, the
 # self-test and a CMake package (find_package(sampling CONFIG) ->
 # sampling::sampling) plus sampling.pc.
 include(GNUInstallDirs)
@@ -11,8 +11,11 @@ install(TARGETS sampling EXPORT samplingTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/sampling/sampling.h ${PROJECT_SOURCE_DIR}/sampling/status.h
-  ${PROJECT_SOURCE_DIR}/sampling/streams.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sampling)
+# The public headers are the ones at sampling/'s top (.ci/check_layers holds
+# every internal header to a folder of its own).
+file(GLOB SAMPLING_PUBLIC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sampling/*.h)
+list(REMOVE_ITEM SAMPLING_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/sampling/sampling_mpi.h)
+install(FILES ${SAMPLING_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sampling)
 # The MPI component, when it was built: sampling::mpi and its header.
 set(SAMPLING_WITH_MPI OFF)
 if(TARGET sampling_mpi)

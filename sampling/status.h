@@ -9,7 +9,7 @@
  * called or written when one of the errors 1 to 6 is returned; with 7, 8
  * and 9 the results are written as each operation says (a run meets 7 only
  * while it runs: see sample_input).  5 is the MPI component's
- * (sampling_mpi.h), 10 sample_model_until's (sampling.h).
+ * (sampling_mpi.h), 10 sample_model_until's (model_runs.h).
  */
 #ifndef SAMPLING_STATUS_H
 #define SAMPLING_STATUS_H

@@ -5,7 +5,7 @@
  * Public and installed; included by sampling.h (include that), and by the
  * library's own generator, jump and run code, which needs these numbers
  * and nothing else of the interface.  Plain C.  What the streams are for:
- * sampling.h's sections on model runs and labelled inputs.
+ * model_runs.h's sections on model runs and labelled inputs.
  */
 #ifndef SAMPLING_STREAMS_H
 #define SAMPLING_STREAMS_H

@@ -1,6 +1,6 @@
 // single.cpp - the single draws of sampling.h, one value each, and the
 // mixture: each the formula of draws/ that the fills take too.
-#include "sampling/sampling.h"
+#include "sampling/samplers.h"
 
 #include "sampling/draws/counts.h"
 #include "sampling/draws/elicited.h"

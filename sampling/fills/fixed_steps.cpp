@@ -15,7 +15,7 @@
 #include "sampling/draws/units.h"
 #include "sampling/rng/jump.h"
 #include "sampling/lanes/paths.h"
-#include "sampling/sampling.h"
+#include "sampling/fills.h"
 #include "sampling/parallel/blocks.h"
 #include "sampling/parallel/workers.h"
 

@@ -24,7 +24,7 @@
 #include "sampling/fills/gamma_block.h"
 #include "sampling/rng/jump.h"
 #include "sampling/lanes/paths.h"
-#include "sampling/sampling.h"
+#include "sampling/fills.h"
 #include "sampling/parallel/workers.h"
 
 namespace core = sampling::core;

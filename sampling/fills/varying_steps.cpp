@@ -21,7 +21,7 @@
 #include "sampling/draws/units.h"
 #include "sampling/fills/gamma_family.h"
 #include "sampling/lanes/paths.h"
-#include "sampling/sampling.h"
+#include "sampling/fills.h"
 #include "sampling/parallel/blocks.h"
 #include "sampling/parallel/workers.h"
 

@@ -28,7 +28,7 @@
 
 #include "sampling/math/double_double.h"
 #include "sampling/math/draw_math.h"
-#include "sampling/sampling.h"
+#include "sampling/summaries.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <new>
 
 #include "sampling/model/chunks.h"
-#include "sampling/model/runs.h"
+#include "sampling/model/checks.h"
 #include "sampling/rng/jump.h"
-#include "sampling/sampling.h"
+#include "sampling/model_runs.h"
 
 using sampling::detail::input_slot;
 using sampling::detail::jumped;

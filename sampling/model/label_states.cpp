@@ -8,7 +8,7 @@
 #include "sampling/model/label_states.h"
 
 #include "sampling/model/chunks.h"
-#include "sampling/model/runs.h"
+#include "sampling/model/checks.h"
 #include "sampling/rng/jump.h"
 #include "sampling/status.h"
 #include "sampling/streams.h"

@@ -7,14 +7,14 @@
 // start by next_stream, eight table lookups, and jumps only once per chunk.
 // Threads claim chunks from a shared counter, so models of uneven cost still
 // balance; which thread runs a simulation never changes its numbers.
-#include "sampling/model/runs.h"
+#include "sampling/model/checks.h"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "sampling/model/chunks.h"
 #include "sampling/rng/jump.h"
-#include "sampling/sampling.h"
+#include "sampling/model_runs.h"
 
 using sampling::detail::jumped;
 using sampling::detail::next_stream;

@@ -16,7 +16,7 @@
 #include "sampling/model/chunks.h"
 #include "sampling/model/inputs.h"
 #include "sampling/model/sobol_estimator.h"
-#include "sampling/sampling.h"
+#include "sampling/model_runs.h"
 
 namespace {
 

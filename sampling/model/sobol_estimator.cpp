@@ -18,7 +18,8 @@
 
 #include "sampling/model/chunks.h"
 #include "sampling/model/sobol_estimator.h"
-#include "sampling/sampling.h"
+#include "sampling/model_runs.h"
+#include "sampling/summaries.h"
 
 namespace {
 

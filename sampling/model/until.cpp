@@ -14,7 +14,8 @@
 #include <new>
 
 #include "sampling/stats/quantile_ranks.h"
-#include "sampling/sampling.h"
+#include "sampling/model_runs.h"
+#include "sampling/summaries.h"
 #include "sampling/stats/select.h"
 
 namespace {

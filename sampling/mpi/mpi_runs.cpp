@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "sampling/model/runs.h"
+#include "sampling/model/checks.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-#include "sampling/sampling.h"
+#include "sampling/fills.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "sampling/rng/jump.h"
 
 #include "sampling/rng/step.h"
-#include "sampling/sampling.h"
+#include "sampling/fills.h"
 #include "sampling/streams.h"
 
 namespace core = sampling::core;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "sampling/draws/sum.h"
-#include "sampling/sampling.h"
+#include "sampling/summaries.h"
 
 double sampling::detail::squared_deviations(const double *array, int n, double mean) {
     double q = 0.0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "sampling/sampling.h"
+#include "sampling/summaries.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/arrays.h"
-#include "sampling/sampling.h"
+#include "sampling/summaries.h"
 #include "sampling/stats/select.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "sampling/sampling.h"
+#include "sampling/summaries.h"
 #include "sampling/stats/select.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "sampling/sampling.h"
+#include "sampling/summaries.h"
 
 namespace {
 

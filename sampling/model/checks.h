@@ -1,11 +1,11 @@
-// runs.h - the checks every kind of model run makes of its arguments before
+// checks.h - the checks every kind of model run makes of its arguments before
 // it calls anything.
 //
 // Internal; defined in runs.cpp.  Also made by the run across MPI processes,
 // whose ranks must agree on them before any rank starts, and by the Python
 // extension's label states (label_states.cpp).
-#ifndef SAMPLING_MODEL_RUNS_H
-#define SAMPLING_MODEL_RUNS_H
+#ifndef SAMPLING_MODEL_CHECKS_H
+#define SAMPLING_MODEL_CHECKS_H
 
 #include <cstdint>
 
