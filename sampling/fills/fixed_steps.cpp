@@ -13,11 +13,11 @@
 #include "sampling/draws/location_scale.h"
 #include "sampling/draws/sum.h"
 #include "sampling/draws/units.h"
-#include "sampling/rng/jump.h"
-#include "sampling/lanes/paths.h"
 #include "sampling/fills.h"
+#include "sampling/lanes/paths.h"
 #include "sampling/parallel/blocks.h"
 #include "sampling/parallel/workers.h"
+#include "sampling/rng/jump.h"
 
 namespace core = sampling::core;
 using sampling::detail::block_range;

@@ -18,14 +18,14 @@
 #include <new>
 #include <optional>
 
-#include "sampling/parallel/backoff.h"
 #include "sampling/draws/gamma.h"
-#include "sampling/fills/gamma_family.h"
-#include "sampling/fills/gamma_block.h"
-#include "sampling/rng/jump.h"
-#include "sampling/lanes/paths.h"
 #include "sampling/fills.h"
+#include "sampling/fills/gamma_block.h"
+#include "sampling/fills/gamma_family.h"
+#include "sampling/lanes/paths.h"
+#include "sampling/parallel/backoff.h"
 #include "sampling/parallel/workers.h"
+#include "sampling/rng/jump.h"
 
 namespace core = sampling::core;
 using sampling::detail::backoff;

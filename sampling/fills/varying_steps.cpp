@@ -19,9 +19,9 @@
 #include "sampling/draws/counts.h"
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/units.h"
+#include "sampling/fills.h"
 #include "sampling/fills/gamma_family.h"
 #include "sampling/lanes/paths.h"
-#include "sampling/fills.h"
 #include "sampling/parallel/blocks.h"
 #include "sampling/parallel/workers.h"
 

@@ -7,10 +7,10 @@
 #include <limits>
 #include <new>
 
-#include "sampling/model/chunks.h"
 #include "sampling/model/checks.h"
-#include "sampling/rng/jump.h"
+#include "sampling/model/chunks.h"
 #include "sampling/model_runs.h"
+#include "sampling/rng/jump.h"
 
 using sampling::detail::input_slot;
 using sampling::detail::jumped;

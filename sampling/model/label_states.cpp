@@ -7,8 +7,8 @@
 // byte-table step a simulation.
 #include "sampling/model/label_states.h"
 
-#include "sampling/model/chunks.h"
 #include "sampling/model/checks.h"
+#include "sampling/model/chunks.h"
 #include "sampling/rng/jump.h"
 #include "sampling/status.h"
 #include "sampling/streams.h"

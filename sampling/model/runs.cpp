@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "sampling/model/chunks.h"
-#include "sampling/rng/jump.h"
 #include "sampling/model_runs.h"
+#include "sampling/rng/jump.h"
 
 using sampling::detail::jumped;
 using sampling::detail::next_stream;

@@ -13,10 +13,10 @@
 #include <memory>
 #include <new>
 
-#include "sampling/stats/quantile_ranks.h"
 #include "sampling/model_runs.h"
-#include "sampling/summaries.h"
+#include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/select.h"
+#include "sampling/summaries.h"
 
 namespace {
 

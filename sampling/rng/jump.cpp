@@ -3,8 +3,8 @@
 // sampling.h's sample_jump.
 #include "sampling/rng/jump.h"
 
-#include "sampling/rng/step.h"
 #include "sampling/fills.h"
+#include "sampling/rng/step.h"
 #include "sampling/streams.h"
 
 namespace core = sampling::core;

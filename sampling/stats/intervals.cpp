@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <limits>
 
-#include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/arrays.h"
-#include "sampling/summaries.h"
+#include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/select.h"
+#include "sampling/summaries.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "sampling/summaries.h"
 #include "sampling/stats/select.h"
+#include "sampling/summaries.h"
 
 namespace {
 
