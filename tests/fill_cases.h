@@ -119,8 +119,10 @@ inline std::vector<Sampler> samplers() {
     // overflows (NaN draws that take no steps).
     static const double values[] = {1, 2.5, 7, -3};
     static const double weights[][4] = {{0.2, 0.5, 0.3, 0}, {0.2, HUGE_VAL, 0.3, 0}, {1e308, 1e308, 0, 0}};
-    for (const auto &[w, k] : std::vector<std::pair<const double *, int>>{
+    for (const auto &row : std::vector<std::pair<const double *, int>>{
              {weights[0], 4}, {weights[0], 1}, {weights[0], 0}, {weights[1], 4}, {weights[2], 4}}) {
+        const double *w = row.first;
+        const int k = row.second;
         t.push_back({"discrete of " + std::to_string(k) + ", weight 1 = " + std::to_string(w[1]),
                      [=](uint64_t *s) { return sample_discrete(values, w, k, s); },
                      [=](double *o, int n, int th, uint64_t *s) { sample_fill_discrete(values, w, k, o, n, th, s); },

@@ -211,13 +211,13 @@ TEST(ModelRuns, out_of_memory_calls_no_model) {
     const int factors = 256, n = 1 << 16, until_n = 1 << 20;
     const size_t design = static_cast<size_t>(n) * (factors + 2) * sizeof(double);
     const long every_call = static_cast<long>(n) * (factors + 2);
-    const auto sobol = [factors, n] {
-        return [out = std::vector<sample_sensitivity>(static_cast<size_t>(factors)), factors, n]() mutable {
+    const auto sobol = [] {
+        return [out = std::vector<sample_sensitivity>(static_cast<size_t>(factors))]() mutable {
             return sample_sobol(counted, nullptr, factors, 1, n, 1, out.data());
         };
     };
-    const auto median_until = [until_n] {
-        return [out = std::vector<double>(static_cast<size_t>(until_n)), until_n]() mutable {
+    const auto median_until = [] {
+        return [out = std::vector<double>(static_cast<size_t>(until_n))]() mutable {
             // A target no run meets: the one check comes after every call.
             const sample_precision exact = {SAMPLING_WATCH_QUANTILE, 0.5, 0.95, 1e-300, 0};
             int done = 0;

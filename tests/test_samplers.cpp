@@ -196,8 +196,9 @@ TEST(Samplers, ExactRelations) {
                      }});
     table.push_back({"student t with infinite dof = the unit normal",
                      [](uint64_t *s) { return sample_student_t(HUGE_VAL, s); }, sample_unit_normal});
-    for (auto [a, b] :
+    for (const auto &shapes :
          std::vector<std::pair<double, double>>{{2.5, 0.7}, {2, 3}, {0.5, 7}, {1, 1}, {300, 0.2}}) {
+        const double a = shapes.first, b = shapes.second;
         std::ostringstream label;
         label << "beta(" << a << ", " << b << ") = x / (x + y) of successive gammas";
         table.push_back({label.str(), [a, b](uint64_t *s) { return sample_beta(a, b, s); },

@@ -148,7 +148,7 @@ double scaled_sum(void *context, sample_simulation *sim) {
 
 TEST(Sobol, SameIndicesAtEveryScale) {
     const int n = 4000;
-    auto indices_at = [n](double k) {
+    auto indices_at = [](double k) {
         std::vector<sample_sensitivity> s(2);
         EXPECT_EQ(sample_sobol(scaled_sum, &k, 2, 2026, n, 0, s.data()), SAMPLING_OK) << k;
         return s;
