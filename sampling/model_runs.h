@@ -38,10 +38,14 @@ extern "C" {
 
 /* A model: draws one simulation from the state it is given, returns its
  * outcome. */
-typedef double (*model_fn)(void *context, uint64_t *seed);
+typedef double (*sample_model_fn)(void *context, uint64_t *seed);
 
 /* A model with k outcomes: draws one simulation and writes row[0..k-1]. */
-typedef void (*model_rows_fn)(void *context, uint64_t *seed, double *row);
+typedef void (*sample_model_rows_fn)(void *context, uint64_t *seed, double *row);
+
+/* The older names of the two, kept for callers that use them. */
+typedef sample_model_fn model_fn;
+typedef sample_model_rows_fn model_rows_fn;
 
 /* The state simulation `index` starts from: seed advanced by index * 2^32
  * steps, exactly sample_jump(index << 32, &seed) (so a zero seed stays 0 for
@@ -58,14 +62,14 @@ uint64_t sample_model_state(uint64_t seed, uint64_t index);
  * called or written: SAMPLING_ERROR_COUNT for n < 0, SAMPLING_ERROR_NULL for
  * a null model or out with n >= 1, SAMPLING_ERROR_RANGE when
  * first + n > SAMPLING_MODEL_STREAMS (first itself past it included). */
-int sample_model(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
+int sample_model(sample_model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
                  int threads);
 
 /* The same with k outcomes a simulation: out holds n rows of k, row j at
  * out + j * k, written by model(context, &s, row).  k < 1 is
  * SAMPLING_ERROR_COUNT; otherwise the codes of sample_model. */
-int sample_model_rows(model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first, double *out,
-                      int n, int threads);
+int sample_model_rows(sample_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
+                      double *out, int n, int threads);
 
 /* ---- Labelled inputs: one stream per input of a simulation --------------------- */
 /* Simulation i's stream (2^32 steps from sample_model_state(seed, i)) is cut
@@ -103,10 +107,14 @@ uint64_t sample_input_state(uint64_t seed, uint64_t index, uint32_t label);
 
 /* An input model: draws one simulation from the labels of sim, returns its
  * outcome. */
-typedef double (*input_model_fn)(void *context, sample_simulation *sim);
+typedef double (*sample_input_model_fn)(void *context, sample_simulation *sim);
 
 /* An input model with k outcomes: writes row[0..k-1]. */
-typedef void (*input_model_rows_fn)(void *context, sample_simulation *sim, double *row);
+typedef void (*sample_input_model_rows_fn)(void *context, sample_simulation *sim, double *row);
+
+/* The older names of the two, kept for callers that use them. */
+typedef sample_input_model_fn input_model_fn;
+typedef sample_input_model_rows_fn input_model_rows_fn;
 
 /* sample_model for input models: out[j] = model(context, sim) with sim
  * simulation first + j, whose label l starts at
@@ -120,13 +128,13 @@ typedef void (*input_model_rows_fn)(void *context, sample_simulation *sim, doubl
  * label the model asks for costs one table step a simulation (a jump when
  * it is first asked for in a thread's chunk of simulations); labels it does
  * not ask for cost nothing. */
-int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
-                        int n, int threads);
+int sample_model_inputs(sample_input_model_fn model, void *context, uint64_t seed, uint64_t first,
+                        double *out, int n, int threads);
 
 /* The same with k outcomes a simulation, row j at out + j * k (as
  * sample_model_rows).  k < 1: SAMPLING_ERROR_COUNT. */
-int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
-                             double *out, int n, int threads);
+int sample_model_inputs_rows(sample_input_model_rows_fn model, void *context, int k, uint64_t seed,
+                             uint64_t first, double *out, int n, int threads);
 
 /* ---- Runs that stop when precise enough ---------------------------------------- */
 
@@ -144,9 +152,6 @@ typedef struct {
     double half_width; /* above 0 */
     int relative;      /* nonzero: half_width is a share of |estimate| */
 } sample_precision;
-
-/* Returned by sample_model_until when `limit` simulations were not enough. */
-#define SAMPLING_NOT_PRECISE 10
 
 /* Runs simulations 0 .. start - 1 of an input model, checks the target, and
  * doubles the count (capped at limit) until the target is met.  The checks
@@ -166,8 +171,9 @@ typedef struct {
  * included).  Memory: for a quantile, a copy of the outcomes at each check
  * (array_quantile_interval reorders): *done doubles at the end, and
  * SAMPLING_ERROR_RESOURCES when it cannot be had; none for the mean. */
-int sample_model_until(input_model_fn model, void *context, uint64_t seed, const sample_precision *target,
-                       int start, int limit, double *out, int *done, int threads);
+int sample_model_until(sample_input_model_fn model, void *context, uint64_t seed,
+                       const sample_precision *target, int start, int limit, double *out, int *done,
+                       int threads);
 
 /* ---- Sensitivity: what drives the result --------------------------------------- */
 
@@ -206,7 +212,7 @@ typedef struct sample_sensitivity {
  * SAMPLING_ERROR_LABEL (a model asked for a label past the last) writes NaN
  * in every field, and so does SAMPLING_OK for outcomes with no finite
  * variance: f(A) and f(B) all equal, or an outcome NaN or infinite. */
-int sample_sobol(input_model_fn model, void *context, int factors, uint64_t seed, int n, int threads,
+int sample_sobol(sample_input_model_fn model, void *context, int factors, uint64_t seed, int n, int threads,
                  sample_sensitivity *out);
 
 /* The indices of a design run elsewhere (another process, another

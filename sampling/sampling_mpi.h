@@ -23,8 +23,8 @@
 extern "C" {
 #endif
 
-/* The ranks were not called with the same arguments. */
-#define SAMPLING_ERROR_RANKS_DISAGREE 5
+/* SAMPLING_ERROR_RANKS_DISAGREE (status.h): the ranks were not called with
+ * the same arguments. */
 /* SAMPLING_ERROR_RESOURCES (sampling.h): a rank could not allocate its
  * share of the work. */
 
@@ -39,11 +39,11 @@ extern "C" {
  * SAMPLING_ERROR_RANKS_DISAGREE, or SAMPLING_ERROR_RESOURCES; on an error
  * nothing is called or written.  When ranks see different errors, all
  * return the largest code. */
-int sample_model_mpi(model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
+int sample_model_mpi(sample_model_fn model, void *context, uint64_t seed, uint64_t first, double *out, int n,
                      int threads, int root, MPI_Comm comm);
 
 /* The same with k outcomes a simulation (rows of k, as sample_model_rows). */
-int sample_model_rows_mpi(model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
+int sample_model_rows_mpi(sample_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
                           double *out, int n, int threads, int root, MPI_Comm comm);
 
 /* sample_model_mpi and sample_model_rows_mpi for input models: each slice
@@ -51,9 +51,9 @@ int sample_model_rows_mpi(model_rows_fn model, void *context, int k, uint64_t se
  * gets exactly one process's run.  Besides the codes above, a code a slice
  * met while it ran (SAMPLING_ERROR_LABEL, SAMPLING_ERROR_RESOURCES) is
  * returned on every rank, after the gather (the largest, when they differ). */
-int sample_model_inputs_mpi(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
-                            int n, int threads, int root, MPI_Comm comm);
-int sample_model_inputs_rows_mpi(input_model_rows_fn model, void *context, int k, uint64_t seed,
+int sample_model_inputs_mpi(sample_input_model_fn model, void *context, uint64_t seed, uint64_t first,
+                            double *out, int n, int threads, int root, MPI_Comm comm);
+int sample_model_inputs_rows_mpi(sample_input_model_rows_fn model, void *context, int k, uint64_t seed,
                                  uint64_t first, double *out, int n, int threads, int root, MPI_Comm comm);
 
 /* The histogram of the run's outcomes without gathering them: each rank
@@ -63,7 +63,7 @@ int sample_model_inputs_rows_mpi(input_model_rows_fn model, void *context, int k
  * NULL) are written on the root only.  Errors as sample_model_mpi and
  * array_histogram (SAMPLING_ERROR_BOUNDS, SAMPLING_ERROR_COUNT for
  * bins < 1, SAMPLING_ERROR_NULL for a null counts on the root). */
-int sample_model_histogram_mpi(model_fn model, void *context, uint64_t seed, uint64_t first, int n,
+int sample_model_histogram_mpi(sample_model_fn model, void *context, uint64_t seed, uint64_t first, int n,
                                int threads, double low, double high, int bins, uint64_t *counts,
                                uint64_t *left_out, int root, MPI_Comm comm);
 

@@ -151,29 +151,23 @@ py::array_t<bool, py::array::c_style> to_mask(py::handle value, size_t n, const 
 }
 
 void raise_for_status(int status, const char *what) {
-    const char *reason = nullptr;
     switch (status) {
-        case SAMPLING_ERROR_NULL: reason = "a pointer that must not be null is null (SAMPLING_ERROR_NULL)"; break;
+        case SAMPLING_ERROR_NULL:
         case SAMPLING_ERROR_COUNT:
-            reason = "a count is negative, or k, bins or an interval's n below 1 (SAMPLING_ERROR_COUNT)";
-            break;
         case SAMPLING_ERROR_RANGE:
-            reason = "past the last stream of a seed, or p or a confidence outside its domain "
-                     "(SAMPLING_ERROR_RANGE)";
-            break;
         case SAMPLING_ERROR_BOUNDS:
-            reason = "histogram bounds not finite with low < high (SAMPLING_ERROR_BOUNDS)";
-            break;
-        case SAMPLING_ERROR_LABEL: reason = "a label past the last, 4095 (SAMPLING_ERROR_LABEL)"; break;
-        case SAMPLING_ERROR_RESOURCES: {
-            const std::string message =
-                std::string(what) + ": memory for the work could not be had (SAMPLING_ERROR_RESOURCES)";
-            PyErr_SetString(PyExc_MemoryError, message.c_str());
-            throw py::error_already_set();
-        }
+        case SAMPLING_ERROR_LABEL:
+        case SAMPLING_ERROR_RESOURCES: break;
         default: return;  // SAMPLING_OK, and the codes that come with results
     }
-    throw py::value_error(std::string(what) + ": " + reason);
+    // The library's own name and reason of the code: "what: reason (NAME)".
+    const std::string message = std::string(what) + ": " + sampling_status_reason(status) + " (" +
+                                sampling_status_name(status) + ")";
+    if (status == SAMPLING_ERROR_RESOURCES) {
+        PyErr_SetString(PyExc_MemoryError, message.c_str());
+        throw py::error_already_set();
+    }
+    throw py::value_error(message);
 }
 
 discrete_table to_discrete(py::handle values, py::handle weights) {
