@@ -16,7 +16,10 @@ extern "C" {
 #endif
 
 /* A sampler for sample_mixture: draws one value from the state it is given. */
-typedef double (*sampler_fn)(uint64_t *seed);
+typedef double (*sample_sampler_fn)(uint64_t *seed);
+
+/* The older name of sample_sampler_fn, kept for callers that use it. */
+typedef sample_sampler_fn sampler_fn;
 
 /* ---- Unit draws --------------------------------------------------------- */
 
@@ -79,7 +82,7 @@ double sample_laplace(double successes, double failures, uint64_t *seed);
  * total of +-inf (an infinite weight, or finite weights whose sum
  * overflows): returns NaN, calls nothing, leaves the state unchanged.
  * Allocates nothing. */
-double sample_mixture(const sampler_fn *samplers, const double *weights, int n, uint64_t *seed);
+double sample_mixture(const sample_sampler_fn *samplers, const double *weights, int n, uint64_t *seed);
 
 /* ---- The distributions people elicit -------------------------------------- */
 /* A parameter outside the domain given with each gives NaN at once and leaves

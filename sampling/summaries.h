@@ -86,6 +86,9 @@ int array_histogram(const double *array, int n, double low, double high, int bin
  * approximations (AS 241) carried in double-double after one log, within
  * 1.7 units in the last place.  0.5 gives exactly 0, 0 gives -inf, 1 +inf;
  * NaN or p outside [0, 1]: NaN. */
+double sampling_normal_quantile(double p);
+
+/* The older name of sampling_normal_quantile: the same function. */
 double normal_quantile(double p);
 
 /* The distribution-free interval of the p-quantile: with B ~ Binomial(n, p)

@@ -84,7 +84,7 @@ dd ratio(const double (&num)[8], const double (&den)[8], dd r) {
 
 }  // namespace
 
-extern "C" double normal_quantile(double p) {
+extern "C" double sampling_normal_quantile(double p) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
     if (!(p >= 0.0 && p <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
     const dd q = ddm::two_sum(p, -0.5);
@@ -100,3 +100,5 @@ extern "C" double normal_quantile(double p) {
                                         : ratio(E, F, ddm::add(r, -split_tail)).hi;
     return q.hi < 0.0 ? -x : x;
 }
+
+extern "C" double normal_quantile(double p) { return sampling_normal_quantile(p); }
