@@ -1,6 +1,5 @@
 /*
- * fills.h - jump-ahead, the array fills on several threads, and the CPUs the
- * library may use.
+ * fills.h - jump-ahead and the array fills on several threads.
  *
  * Public and installed; sampling.h includes it with the rest of the
  * interface (include that).  Plain C.
@@ -65,21 +64,6 @@ void sample_fill_weibull(double shape, double scale, double *out, int n, int thr
 void sample_fill_poisson(double mean, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_binomial(double trials, double p, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_student_t(double dof, double *out, int n, int threads, uint64_t *seed);
-
-/* ---- Threads --------------------------------------------------------------- */
-
-/* The CPUs this process may use: the CPUs of the calling thread's affinity
- * mask, limited by a cgroup CPU quota where one is set (quota / period,
- * rounded up), or the online CPUs when the mask cannot be read.  At least 1,
- * at most 1024.  The mask is read at every call, the quota at most once a
- * second.  threads < 1 in a fill or a model run means this many.
- *
- * The helper threads of the fills and model runs come from a pool started on
- * first use and kept between calls (it holds threads, no states); a call
- * takes the helpers idle at its start, so calls from several threads at once
- * share them, and the helpers follow the caller's affinity mask.  A call
- * made from inside a model runs on that model's thread. */
-int sampling_available_cpus(void);
 
 #ifdef __cplusplus
 }

@@ -17,22 +17,27 @@
  * they give what the floating-point arithmetic gives, as noted per function.
  *
  * The interface comes in parts, each a header of its own that this one
- * includes (a program includes sampling.h): samplers.h (the single draws),
- * fills.h (jump-ahead, the array fills, the CPUs), model_runs.h (model runs,
- * labelled inputs, runs that stop when precise enough, sensitivity) and
- * summaries.h (array statistics, quantiles, histograms, intervals), with
- * status.h (the status codes) and streams.h (the stream and label constants).
+ * includes (a program includes sampling.h), in the order a reader needs
+ * them: status.h (the status codes, their names and reasons), streams.h
+ * (the zero state's replacement, the stream and label constants),
+ * samplers.h (the single draws), fills.h (jump-ahead and the array fills),
+ * summaries.h (array statistics, quantiles, histograms, intervals),
+ * model_runs.h (model runs, labelled inputs, runs that stop when precise
+ * enough, sensitivity) and threads.h (the CPUs and the helper threads).
  */
 #ifndef SAMPLING_SAMPLING_H
 #define SAMPLING_SAMPLING_H
 
 #include <stdint.h>
 
-#include "sampling/fills.h"      /* jump-ahead, the array fills and the CPUs */
-#include "sampling/model_runs.h" /* model runs, labelled inputs, precision, sensitivity */
-#include "sampling/samplers.h"   /* the single draws */
-#include "sampling/status.h"     /* SAMPLING_OK and the error codes */
+/* clang-format off */
+#include "sampling/status.h"     /* SAMPLING_OK and the error codes, their names */
 #include "sampling/streams.h"    /* the zero state's replacement, the streams and labels */
+#include "sampling/samplers.h"   /* the single draws */
+#include "sampling/fills.h"      /* jump-ahead and the array fills */
 #include "sampling/summaries.h"  /* array statistics, quantiles, histograms, intervals */
+#include "sampling/model_runs.h" /* model runs, labelled inputs, precision, sensitivity */
+#include "sampling/threads.h"    /* the CPUs and the helper threads */
+/* clang-format on */
 
 #endif /* SAMPLING_SAMPLING_H */

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-#include "sampling/fills.h"
+#include "sampling/threads.h"
 
 namespace {
 
