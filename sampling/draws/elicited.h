@@ -56,29 +56,50 @@ inline double discrete_draw(const double *values, const double *weights, int n, 
     return discrete_pick(values, weights, n, total, seed);
 }
 
+// The one-step families of families.h: Bernoulli, exponential, Weibull and
+// triangular.  A draw is <name>_at(<name>_setup(parameters), u) of one unit
+// uniform u, and parameters for which <name>_is_bad holds give NaN and draw
+// nothing; the single draw makes the setup each time, a fill once.
+
 // 1 when u <= p: never for p <= 0 (u > 0), always for p >= 1 (u <= 1).
+inline bool bernoulli_is_bad(double p) { return std::isnan(p); }
+inline double bernoulli_setup(double p) { return p; }
+inline double bernoulli_at(double p, double u) { return u <= p ? 1.0 : 0.0; }
+
 inline double bernoulli_draw(double p, uint64_t *seed) {
-    if (std::isnan(p)) return not_a_number;
-    return unit_uniform(seed) <= p ? 1.0 : 0.0;
+    if (bernoulli_is_bad(p)) return not_a_number;
+    return bernoulli_at(bernoulli_setup(p), unit_uniform(seed));
 }
 
 // -ln u as 0 - ln u, so that u = 1 gives +0 (not -0); at most 64 ln 2.
 inline double unit_exponential_from(double u) { return 0.0 - draw_log(u); }
 
-inline bool exponential_rate_is_bad(double rate) { return !(rate > 0.0); }
+inline bool exponential_is_bad(double rate) { return !(rate > 0.0); }
+inline double exponential_setup(double rate) { return rate; }
+inline double exponential_at(double rate, double u) { return unit_exponential_from(u) / rate; }
 
 inline double exponential_draw(double rate, uint64_t *seed) {
-    if (exponential_rate_is_bad(rate)) return not_a_number;
-    return unit_exponential_from(unit_uniform(seed)) / rate;
+    if (exponential_is_bad(rate)) return not_a_number;
+    return exponential_at(exponential_setup(rate), unit_uniform(seed));
 }
 
 inline bool weibull_is_bad(double shape, double scale) {
     return !(shape > 0.0) || !(scale > 0.0) || scale == infinity;
 }
 
+// scale (-ln u)^power with power = 1 / shape.
+struct weibull_scale {
+    double scale, power;
+};
+
+inline weibull_scale weibull_setup(double shape, double scale) { return {scale, 1.0 / shape}; }
+inline double weibull_at(const weibull_scale &w, double u) {
+    return w.scale * draw_pow(unit_exponential_from(u), w.power);
+}
+
 inline double weibull_draw(double shape, double scale, uint64_t *seed) {
     if (weibull_is_bad(shape, scale)) return not_a_number;
-    return scale * draw_pow(unit_exponential_from(unit_uniform(seed)), 1.0 / shape);
+    return weibull_at(weibull_setup(shape, scale), unit_uniform(seed));
 }
 
 // Triangular and PERT: low <= mode <= high with a finite width.  NaN bounds,
@@ -95,8 +116,10 @@ struct triangle {
     double right;  // (high - mode) / width
 };
 
+inline bool triangular_is_bad(double low, double mode, double high) { return mode_is_outside(low, mode, high); }
+
 // For a mode inside; low = high gives a width and shares of 0.
-inline triangle triangle_setup(double low, double mode, double high) {
+inline triangle triangular_setup(double low, double mode, double high) {
     const double width = high - low;
     if (width == 0.0) return {low, high, 0.0, 0.0, 0.0};
     return {low, high, width, (mode - low) / width, (high - mode) / width};
@@ -106,14 +129,14 @@ inline triangle triangle_setup(double low, double mode, double high) {
 // otherwise the right, high - width sqrt((1 - u) right), so u = 1 gives
 // high exactly and a mode at low or at high has one side only.  Each side
 // is held within the bounds that rounding could cross.
-inline double triangle_at(const triangle &t, double u) {
+inline double triangular_at(const triangle &t, double u) {
     if (u < t.left) return std::min(t.low + t.width * std::sqrt(u * t.left), t.high);
     return std::max(t.high - t.width * std::sqrt((1.0 - u) * t.right), t.low);
 }
 
 inline double triangular_draw(double low, double mode, double high, uint64_t *seed) {
-    if (mode_is_outside(low, mode, high)) return not_a_number;
-    return triangle_at(triangle_setup(low, mode, high), unit_uniform(seed));
+    if (triangular_is_bad(low, mode, high)) return not_a_number;
+    return triangular_at(triangular_setup(low, mode, high), unit_uniform(seed));
 }
 
 // PERT's beta shapes, 1 + 4 (mode - low) / (high - low) and

@@ -164,6 +164,10 @@ inline double beta_draw(double a, double b, uint64_t *seed) {
 inline double laplace_first_shape(double successes) { return successes + 1.0; }
 inline double laplace_second_shape(double failures) { return 1.0 + failures; }
 
+inline double laplace_draw(double successes, double failures, uint64_t *seed) {
+    return beta_draw(laplace_first_shape(successes), laplace_second_shape(failures), seed);
+}
+
 }  // namespace
 }  // namespace sampling::core
 

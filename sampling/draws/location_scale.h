@@ -58,7 +58,7 @@ inline double lognormal_draw(double logmean, double logsigma, uint64_t *seed) {
     return lognormal_at(u1, u2, logmean, logsigma);
 }
 
-inline double ci90_draw(double low, double high, uint64_t *seed) {
+inline double normal_from_90_ci_draw(double low, double high, uint64_t *seed) {
     return normal_draw(ci90_mean(low, high), ci90_sigma(low, high), seed);
 }
 

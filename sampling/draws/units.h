@@ -74,6 +74,9 @@ auto unit_step(U &state) {
 
 inline double unit_uniform(uint64_t *seed) { return unit_from_word(xorshift64(seed)); }
 
+// The unit draws by their families' names (families.h).
+inline double unit_uniform_draw(uint64_t *seed) { return unit_uniform(seed); }
+
 // Box-Muller, sine branch: u1 feeds the radius, u2 the angle.
 template <class T>
 T normal_from_units(T u1, T u2) {
@@ -87,6 +90,8 @@ inline double unit_normal(uint64_t *seed) {
     double u2 = unit_uniform(seed);
     return normal_from_units(u1, u2);
 }
+
+inline double unit_normal_draw(uint64_t *seed) { return unit_normal(seed); }
 
 // A parameter outside a distribution's domain gives NaN before anything is
 // drawn, so the state does not move.

@@ -5,11 +5,13 @@
 // its position in the stream gives, reached by a jump, so every thread
 // produces the very values one thread drawing in order would.  Within a
 // block the uniform and normal families draw on vector lanes (lanes/),
-// the one-step samplers one draw after another.
+// the one-step samplers one draw after another.  The one-step families'
+// fills are made from their lines of draws/families.h.
 #include <algorithm>
 #include <cstdint>
 
 #include "sampling/draws/elicited.h"
+#include "sampling/draws/families.h"
 #include "sampling/draws/location_scale.h"
 #include "sampling/draws/sum.h"
 #include "sampling/draws/units.h"
@@ -31,12 +33,11 @@ using sampling::detail::workers_for;
 
 namespace {
 
-// What one draw costs on one thread (ns, bench/fill_scaling on the
-// development machine; the uniform and normal families on its widest lanes,
-// AVX-512): the fill's work decides whether helpers pay.
-constexpr double uniform_ns = 1.0, normal_ns = 8.0, lognormal_ns = 10.0, to_ns = 10.0;
-constexpr double triangular_ns = 6.0, discrete_ns = 10.0, bernoulli_ns = 3.0, exponential_ns = 9.0,
-                 weibull_ns = 30.0;
+// What one draw costs on one thread, <name>_ns, from the family's line: the
+// fill's work decides whether helpers pay.
+#define SAMPLING_DRAW_COST(name, takes, fill, ns, ...) [[maybe_unused]] constexpr double name##_ns = ns;
+SAMPLING_FAMILIES(SAMPLING_DRAW_COST)
+#undef SAMPLING_DRAW_COST
 
 // Blocks are small enough that the threads finish together (at most about
 // half a millisecond of normals, fewer where the fill is short) and large
@@ -70,6 +71,18 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_d
     });
 }
 
+// A fill of a one-step family (families.h): 1 step a draw, at(setup, u) of
+// the draw's unit uniform u with the setup made once; parameters outside the
+// domain (bad) give NaN draws that take no steps, a fill of 0 steps a draw.
+template <typename Setup, typename At>
+void fill_one_step(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, bool bad, Setup setup,
+                   At at) {
+    if (bad) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
+    const auto made = setup();
+    fill_fixed<1>(out, n, threads, seed, ns_per_draw,
+                  [=](uint64_t *s) { return at(made, core::unit_uniform(s)); });
+}
+
 // A fill of the uniform or normal family, drawn in vector lanes.
 template <uint64_t Steps>
 void fill_lanes(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, const lane_request &r) {
@@ -82,7 +95,7 @@ void fill_lanes(double *out, int n, int threads, uint64_t *seed, double ns_per_d
 extern "C" {
 
 void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed) {
-    fill_lanes<1>(out, n, threads, seed, uniform_ns, {lane_draw::unit_uniform, 0.0, 0.0});
+    fill_lanes<1>(out, n, threads, seed, unit_uniform_ns, {lane_draw::unit_uniform, 0.0, 0.0});
 }
 
 void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed) {
@@ -90,7 +103,7 @@ void sample_fill_uniform(double start, double end, double *out, int n, int threa
 }
 
 void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed) {
-    fill_lanes<2>(out, n, threads, seed, normal_ns, {lane_draw::unit_normal, 0.0, 0.0});
+    fill_lanes<2>(out, n, threads, seed, unit_normal_ns, {lane_draw::unit_normal, 0.0, 0.0});
 }
 
 void sample_fill_normal(double mean, double sigma, double *out, int n, int threads, uint64_t *seed) {
@@ -102,7 +115,7 @@ void sample_fill_lognormal(double logmean, double logsigma, double *out, int n, 
 }
 
 void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, int threads, uint64_t *seed) {
-    fill_lanes<2>(out, n, threads, seed, normal_ns,
+    fill_lanes<2>(out, n, threads, seed, normal_from_90_ci_ns,
                   {lane_draw::normal, core::ci90_mean(low, high), core::ci90_sigma(low, high)});
 }
 
@@ -114,19 +127,8 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
                   {lane_draw::lognormal, core::ci90_mean(log_low, log_high), core::ci90_sigma(log_low, log_high)});
 }
 
-// The one-step samplers of the elicited distributions.  Parameters outside
-// a domain give NaN draws that take no steps: those fills run with 0 steps a
-// draw.
-
-void sample_fill_triangular(double low, double mode, double high, double *out, int n, int threads,
-                            uint64_t *seed) {
-    if (core::mode_is_outside(low, mode, high))
-        return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
-    const core::triangle t = core::triangle_setup(low, mode, high);
-    fill_fixed<1>(out, n, threads, seed, triangular_ns,
-                  [=](uint64_t *s) { return core::triangle_at(t, core::unit_uniform(s)); });
-}
-
+// The discrete draw's fill sums the weights once; weights outside its
+// domain give NaN draws that take no steps.
 void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
                           uint64_t *seed) {
     if (core::discrete_is_bad(values, weights, k))
@@ -137,22 +139,17 @@ void sample_fill_discrete(const double *values, const double *weights, int k, do
                   [=](uint64_t *s) { return core::discrete_pick(values, weights, k, total, s); });
 }
 
-void sample_fill_bernoulli(double p, double *out, int n, int threads, uint64_t *seed) {
-    if (std::isnan(p)) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
-    fill_fixed<1>(out, n, threads, seed, bernoulli_ns,
-                  [=](uint64_t *s) { return core::bernoulli_draw(p, s); });
-}
-
-void sample_fill_exponential(double rate, double *out, int n, int threads, uint64_t *seed) {
-    if (core::exponential_rate_is_bad(rate)) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
-    fill_fixed<1>(out, n, threads, seed, exponential_ns,
-                  [=](uint64_t *s) { return core::exponential_draw(rate, s); });
-}
-
-void sample_fill_weibull(double shape, double scale, double *out, int n, int threads, uint64_t *seed) {
-    if (core::weibull_is_bad(shape, scale)) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
-    fill_fixed<1>(out, n, threads, seed, weibull_ns,
-                  [=](uint64_t *s) { return core::weibull_draw(shape, scale, s); });
-}
+// The one-step families' fills, from their lines.
+#define SAMPLING_FILL_one_step(name, ns, ...)                                                              \
+    void sample_fill_##name(SAMPLING_FAMILY_DECLARE(reals, __VA_ARGS__) double *out, int n, int threads,   \
+                            uint64_t *seed) {                                                              \
+        fill_one_step(out, n, threads, seed, name##_ns, core::name##_is_bad(__VA_ARGS__),                  \
+                      [=] { return core::name##_setup(__VA_ARGS__); },                                     \
+                      [](const auto &made, double u) { return core::name##_at(made, u); });                \
+    }
+#define SAMPLING_FILL_lanes(name, ns, ...)
+#define SAMPLING_FILL_own(name, ns, ...)
+#define SAMPLING_FILL(name, takes, fill, ns, doc, ...) SAMPLING_FILL_##fill(name, ns, __VA_ARGS__)
+SAMPLING_FAMILIES(SAMPLING_FILL)
 
 }  // extern "C"
