@@ -8,7 +8,7 @@
 
 #include "capacity.h"
 #include "sampling/sampling.h"
-#include "tests/ishigami.h"
+#include "tests/support/ishigami.h"
 
 namespace {
 

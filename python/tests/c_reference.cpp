@@ -3,7 +3,7 @@
 // printed as the bits of each double (16 hex digits).  It uses the public
 // header and its own table of samplers, so a sampler bound to the wrong C
 // function in the extension shows as a difference; the Ishigami function is
-// the tests' own (tests/ishigami.h).
+// the tests' own (tests/support/ishigami.h).
 //
 //   c_reference draws NAME N SEED [P...]    the state after N draws of NAME
 //                                           in a plain loop, their digest
@@ -23,7 +23,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../tests/ishigami.h"
+#include "../../tests/support/ishigami.h"
 #include "sampling/sampling.h"
 
 namespace {
@@ -93,7 +93,7 @@ double plan_b(void *, sample_simulation *sim) {
     return cost;
 }
 
-// The Ishigami function of tests/ishigami.h (labels 0 to 2), plus a little
+// The Ishigami function of tests/support/ishigami.h (labels 0 to 2), plus a little
 // noise from label 3, which is not a factor.
 double ishigami_with_noise(void *, sample_simulation *sim) {
     const double f = ishigami::model(nullptr, sim);

@@ -4,9 +4,9 @@
 // no thread beyond the CPUs); several user threads may call at once; a
 // forked child can call the library; and the thread count follows an
 // affinity change, helpers included.  (Exiting with the pool alive is
-// tests/pool_exit.cpp: it needs a fresh process.)  The Threads tests also
-// run under ThreadSanitizer; the Pool tests fork, each in a child process
-// with an alarm, so a hang or a crash is a failed test.
+// tests/programs/pool_exit.cpp: it needs a fresh process.)  The Threads
+// tests also run under ThreadSanitizer; the Pool tests fork, each in a child
+// process with an alarm, so a hang or a crash is a failed test.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
