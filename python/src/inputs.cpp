@@ -186,7 +186,7 @@ parameter is a number, or an array of n: one for each state.)");
             return out;
         },
         py::arg("values"), py::arg("weights"), py::kw_only(), py::arg("where") = py::none(),
-        "values[i] with probability weights[i] / sum(weights), by the mixture's cumulative rule.  1 step.");
+        discrete_doc);
     m.def(
         "check_rows",
         [](py::handle seed, py::handle first, py::handle n, py::handle stride) {

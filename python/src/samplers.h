@@ -1,16 +1,17 @@
-// samplers.h - the samplers Python sees: one line each.
+// samplers.h - the samplers Python sees: one for each line of the
+// library's table of families (sampling/draws/families.h).
 //
-// A line names the Python method, the single draw and the fill of
-// sampling.h, a one-line description and the parameters' names.  The
-// parameters' types and the result's type come from the single draw's
-// signature, so a sampler is written once here and bound the same way on
-// sampling.State (scalar and size= through the fill) and on sampling.Inputs
-// (one draw from every state).  A sampler without a fill gives `nullptr` as
-// its fill: size= then draws one value after another on the calling thread,
-// which is what the fill gives anyway.
+// A line gives the Python method's name (the family's), its single draw and
+// fill of sampling.h, a one-line description and the parameters' names.
+// The parameters' types and the result's type come from the single draw's
+// signature, so a sampler is bound the same way on sampling.State (scalar
+// and size= through the fill) and on sampling.Inputs (one draw from every
+// state).  A sampler without a fill gives `nullptr` as its fill: size= then
+// draws one value after another on the calling thread, which is what the
+// fill gives anyway.
 //
-// A sampler with one array parameter (discrete's weights) or a callable
-// (mixture) does not fit a line and is bound by hand.
+// A family whose parameters are arrays (discrete's values and weights) or a
+// callable (the mixture) does not fit a line and is bound by hand.
 #ifndef SAMPLING_PYTHON_SAMPLERS_H
 #define SAMPLING_PYTHON_SAMPLERS_H
 
@@ -20,6 +21,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "sampling/draws/families.h"
 #include "sampling/sampling.h"
 
 namespace sampling::python {
@@ -56,47 +58,27 @@ constexpr auto line(const char *name, Draw *draw, Fill fill, const char *doc, Na
     return sampler_line<Draw, Fill, sizeof...(Names)>{name, draw, fill, doc, {params...}};
 }
 
-// Calls visit(line) for every sampler, in the order the methods are listed.
+// Calls visit(line) for every sampler, in the order of the table.
 template <typename Visit>
 void for_each_sampler(Visit &&visit) {
-    visit(line("unit_uniform", sample_unit_uniform, sample_fill_unit_uniform,
-               "Uniform on (0, 1]: the next state times 2**-64.  1 step."));
-    visit(line("uniform", sample_uniform, sample_fill_uniform,
-               "u * (end - start) + start.  1 step.", "start", "end"));
-    visit(line("unit_normal", sample_unit_normal, sample_fill_unit_normal,
-               "Standard normal, Box-Muller (sine branch).  2 steps."));
-    visit(line("normal", sample_normal, sample_fill_normal, "z * sigma + mean.  2 steps.", "mean", "sigma"));
-    visit(line("lognormal", sample_lognormal, sample_fill_lognormal, "exp of normal(logmean, logsigma).  2 steps.",
-               "logmean", "logsigma"));
-    visit(line("normal_from_90_ci", sample_normal_from_90_ci, sample_fill_normal_from_90_ci,
-               "Normal with 5th and 95th percentiles low and high.  2 steps.", "low", "high"));
-    visit(line("to", sample_to, sample_fill_to, "Lognormal with 5th and 95th percentiles low and high.  2 steps.",
-               "low", "high"));
-    visit(line("gamma", sample_gamma, sample_fill_gamma,
-               "Gamma(alpha, 1), Marsaglia-Tsang; NaN for alpha NaN or <= 0 (no steps).", "alpha"));
-    visit(line("beta", sample_beta, sample_fill_beta, "Beta(a, b) as x / (x + y) of two gammas.", "a", "b"));
-    visit(line("laplace", sample_laplace, sample_fill_laplace,
-               "Rule of succession: beta(successes + 1, failures + 1).", "successes", "failures"));
-    visit(line("pert", sample_pert, sample_fill_pert,
-               "Beta-PERT: low + (high - low) * beta(1 + 4 (mode - low) / w, 1 + 4 (high - mode) / w).", "low",
-               "mode", "high"));
-    visit(line("triangular", sample_triangular, sample_fill_triangular,
-               "Triangular on [low, high] with its mode, by the inverse distribution function.  1 step.", "low",
-               "mode", "high"));
-    visit(line("bernoulli", sample_bernoulli, sample_fill_bernoulli,
-               "1.0 with probability p (u <= p), else 0.0.  1 step.", "p"));
-    visit(line("exponential", sample_exponential, sample_fill_exponential, "-ln(u) / rate.  1 step.", "rate"));
-    visit(line("weibull", sample_weibull, sample_fill_weibull, "scale * (-ln u)^(1 / shape).  1 step.", "shape",
-               "scale"));
-    visit(line("poisson", sample_poisson, sample_fill_poisson,
-               "Poisson count as a float: inversion below a mean of 10, PTRS from 10 on.", "mean"));
-    visit(line("binomial", sample_binomial, sample_fill_binomial,
-               "Binomial count as a float: inversion below trials * min(p, 1 - p) = 10, BTRS above.", "trials",
-               "p"));
-    visit(line("student_t", sample_student_t, sample_fill_student_t, "Student's t with dof degrees of freedom.",
-               "dof"));
-    // sample_discrete takes arrays: bound by hand, as the mixture would be.
+#define SAMPLING_PYTHON_LINE_reals(name, doc, ...) \
+    visit(line(#name, sample_##name, sample_fill_##name, doc SAMPLING_FAMILY_STRINGS(__VA_ARGS__)));
+#define SAMPLING_PYTHON_LINE_arrays(name, doc, ...)
+#define SAMPLING_PYTHON_LINE(name, takes, fill, ns, doc, ...) SAMPLING_PYTHON_LINE_##takes(name, doc, __VA_ARGS__)
+    SAMPLING_FAMILIES(SAMPLING_PYTHON_LINE)
+#undef SAMPLING_PYTHON_LINE
+#undef SAMPLING_PYTHON_LINE_arrays
+#undef SAMPLING_PYTHON_LINE_reals
 }
+
+// The descriptions of the families bound by hand, <name>_doc.
+#define SAMPLING_PYTHON_DOC_reals(name, doc)
+#define SAMPLING_PYTHON_DOC_arrays(name, doc) inline constexpr const char *name##_doc = doc;
+#define SAMPLING_PYTHON_DOC(name, takes, fill, ns, doc, ...) SAMPLING_PYTHON_DOC_##takes(name, doc)
+SAMPLING_FAMILIES(SAMPLING_PYTHON_DOC)
+#undef SAMPLING_PYTHON_DOC
+#undef SAMPLING_PYTHON_DOC_arrays
+#undef SAMPLING_PYTHON_DOC_reals
 
 }  // namespace sampling::python
 

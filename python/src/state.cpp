@@ -124,7 +124,7 @@ once (a fill releases the GIL).)");
             return out;
         },
         py::arg("values"), py::arg("weights"), py::arg("size") = py::none(), py::arg("threads") = 0,
-        "values[i] with probability weights[i] / sum(weights), by the mixture's cumulative rule.  1 step.");
+        discrete_doc);
 }
 
 }  // namespace sampling::python
