@@ -12,7 +12,7 @@ PI = 3.141592653589793
 libm_sin = np.frompyfunc(math.sin, 1, 1)  # math.sin is the C library's sin
 
 
-# The Ishigami function of tests/ishigami.h, the C++ tests' and c_reference's
+# The Ishigami function of tests/support/ishigami.h, the C++ tests' and c_reference's
 # one copy: the same pi, a = 7 and b = 0.1, the products grouped as there so
 # that the bits agree, plus c_reference's noise from label 3.
 def ishigami(sin):

@@ -1,4 +1,4 @@
-// The Poisson and binomial samplers from the inside (sampling/core.h): their
+// The Poisson and binomial samplers from the inside (sampling/draws/counts.h): their
 // log probabilities against values computed to 50 digits, the transformed
 // rejection's hat and squeeze against those probabilities, and the steps a
 // draw takes on each side of the switch from inversion.

@@ -1,6 +1,6 @@
 // The library's own log, exp, sin and pow: the special values of C99 Annex F
 // and the thresholds, as one table; and a few thousand correctly rounded
-// values from sampling/math_tables.py (mpmath), each of which must be met
+// values from sampling/math/math_tables.py (mpmath), each of which must be met
 // within 1 ulp (almost all exactly).  bench/math_accuracy measures the
 // errors over millions of inputs.
 #include <gtest/gtest.h>
