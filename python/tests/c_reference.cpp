@@ -1,11 +1,15 @@
 // c_reference.cpp - what the Python tests compare with: the C library's own
 // draws, labelled inputs, a labelled-input model and Sobol' indices,
-// printed as the bits of each double (16 hex digits).  It uses the public
-// header and its own table of samplers, so a sampler bound to the wrong C
-// function in the extension shows as a difference; the Ishigami function is
-// the tests' own (tests/support/ishigami.h).
+// printed as the bits of each double (16 hex digits).  Its samplers are the
+// registry's (tests/support/family_registry.h), which calls sample_NAME as
+// the C interface declares it: a method of the extension that converts its
+// parameters, fills or draws for Inputs otherwise than the plain C loop
+// shows as a difference.  The Ishigami function is the tests' own
+// (tests/support/ishigami.h).
 //
 //   c_reference draws NAME N SEED [P...]    the state after N draws of NAME
+//                                           (a family; discrete's P are k,
+//                                           k values and k weights)
 //                                           in a plain loop, their digest
 //                                           (the sum of bits_i * (2i + 1)
 //                                           modulo 2^64) and the first 8
@@ -23,43 +27,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../../tests/support/family_registry.h"
 #include "../../tests/support/ishigami.h"
 #include "sampling/sampling.h"
 
 namespace {
-
-struct sampler {
-    const char *name;
-    int params;
-    double (*draw)(const double *p, uint64_t *s);
-};
-
-const sampler samplers[] = {
-    {"unit_uniform", 0, [](const double *, uint64_t *s) { return sample_unit_uniform(s); }},
-    {"uniform", 2, [](const double *p, uint64_t *s) { return sample_uniform(p[0], p[1], s); }},
-    {"unit_normal", 0, [](const double *, uint64_t *s) { return sample_unit_normal(s); }},
-    {"normal", 2, [](const double *p, uint64_t *s) { return sample_normal(p[0], p[1], s); }},
-    {"lognormal", 2, [](const double *p, uint64_t *s) { return sample_lognormal(p[0], p[1], s); }},
-    {"normal_from_90_ci", 2, [](const double *p, uint64_t *s) { return sample_normal_from_90_ci(p[0], p[1], s); }},
-    {"to", 2, [](const double *p, uint64_t *s) { return sample_to(p[0], p[1], s); }},
-    {"gamma", 1, [](const double *p, uint64_t *s) { return sample_gamma(p[0], s); }},
-    {"beta", 2, [](const double *p, uint64_t *s) { return sample_beta(p[0], p[1], s); }},
-    {"laplace", 2, [](const double *p, uint64_t *s) { return sample_laplace(p[0], p[1], s); }},
-    {"pert", 3, [](const double *p, uint64_t *s) { return sample_pert(p[0], p[1], p[2], s); }},
-    {"triangular", 3, [](const double *p, uint64_t *s) { return sample_triangular(p[0], p[1], p[2], s); }},
-    {"bernoulli", 1, [](const double *p, uint64_t *s) { return sample_bernoulli(p[0], s); }},
-    {"exponential", 1, [](const double *p, uint64_t *s) { return sample_exponential(p[0], s); }},
-    {"weibull", 2, [](const double *p, uint64_t *s) { return sample_weibull(p[0], p[1], s); }},
-    {"poisson", 1, [](const double *p, uint64_t *s) { return sample_poisson(p[0], s); }},
-    {"binomial", 2, [](const double *p, uint64_t *s) { return sample_binomial(p[0], p[1], s); }},
-    {"student_t", 1, [](const double *p, uint64_t *s) { return sample_student_t(p[0], s); }},
-    // The table test_draws.py's DISCRETE holds.
-    {"discrete", 0,
-     [](const double *, uint64_t *s) {
-         static const double values[] = {1.0, 2.5, 7.0, 10.0}, weights[] = {0.1, 0.4, 0.2, 0.3};
-         return sample_discrete(values, weights, 4, s);
-     }},
-};
 
 uint64_t bits(double x) {
     uint64_t b;
@@ -69,17 +41,13 @@ uint64_t bits(double x) {
 
 void print_bits(double x) { std::printf(" %016" PRIx64, bits(x)); }
 
-const sampler *find(const char *name) {
-    for (const sampler &s : samplers)
-        if (std::strcmp(s.name, name) == 0) return &s;
-    return nullptr;
-}
+using sampling::detail::family;
+using sampling::detail::find_family;
 
-// The parameters after argv[at]: exactly s.params of them.
-bool read_params(const sampler &s, int argc, char **argv, int at, double *p) {
-    if (argc - at != s.params) return false;
-    for (int i = 0; i < s.params; ++i) p[i] = std::strtod(argv[at + i], nullptr);
-    return true;
+// The parameters from argv[at] on, as many as the family takes.
+bool read_params(const family &f, int argc, char **argv, int at, std::vector<double> *p) {
+    for (int i = at; i < argc; ++i) p->push_back(std::strtod(argv[i], nullptr));
+    return sampling::detail::params_fit(f, p->data(), p->size());
 }
 
 uint64_t number(const char *text) { return std::strtoull(text, nullptr, 10); }
@@ -110,16 +78,16 @@ int usage() {
 int main(int argc, char **argv) {
     if (argc < 2) return usage();
     const char *command = argv[1];
-    double p[4];
+    std::vector<double> p;
     if (std::strcmp(command, "draws") == 0 && argc >= 5) {
-        const sampler *s = find(argv[2]);
-        if (s == nullptr || !read_params(*s, argc, argv, 5, p)) return usage();
+        const family *s = find_family(argv[2]);
+        if (s == nullptr || !read_params(*s, argc, argv, 5, &p)) return usage();
         const auto n = static_cast<int>(number(argv[3]));
         uint64_t state = number(argv[4]);
         std::vector<double> out(static_cast<size_t>(n));
         uint64_t digest = 0;
         for (size_t i = 0; i < out.size(); ++i) {
-            out[i] = s->draw(p, &state);
+            out[i] = s->draw(p.data(), &state);
             digest += bits(out[i]) * (2 * i + 1);
         }
         std::printf("%016" PRIx64 " %016" PRIx64, state, digest);
@@ -128,14 +96,14 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (std::strcmp(command, "inputs") == 0 && argc >= 8) {
-        const sampler *s = find(argv[2]);
-        if (s == nullptr || !read_params(*s, argc, argv, 8, p)) return usage();
+        const family *s = find_family(argv[2]);
+        if (s == nullptr || !read_params(*s, argc, argv, 8, &p)) return usage();
         const uint64_t seed = number(argv[3]), first = number(argv[4]);
         const auto n = number(argv[5]), k = number(argv[7]);
         const auto label = static_cast<uint32_t>(number(argv[6]));
         for (uint64_t i = 0; i < n; ++i) {
             uint64_t state = sample_input_state(seed, first + i, label);
-            for (uint64_t d = 0; d < k; ++d) print_bits(s->draw(p, &state));
+            for (uint64_t d = 0; d < k; ++d) print_bits(s->draw(p.data(), &state));
             std::printf(" %016" PRIx64 "\n", state);
         }
         return 0;

@@ -111,18 +111,19 @@ def test_state_without_seed_replays_from_its_state():
     assert s.to(1.0, 2.0) == t.to(1.0, 2.0)
 
 
-# c_reference's "discrete" draws from this table.
 DISCRETE = ([1.0, 2.5, 7.0, 10.0], [0.1, 0.4, 0.2, 0.3])
+# c_reference takes discrete's parameters as k, the k values, the k weights.
+DISCRETE_PARAMS = (len(DISCRETE[0]), *DISCRETE[0], *DISCRETE[1])
 
 
 @pytest.mark.parametrize("threads", [1, 0])
 def test_discrete_is_the_c_draw(c_reference, threads):
     s = sampling.State(SEED)
     draws = [s.discrete(*DISCRETE) for _ in range(50)]
-    assert (s.state, digest(draws)) == expected(c_reference, "discrete", (), 50)[:2]
+    assert (s.state, digest(draws)) == expected(c_reference, "discrete", DISCRETE_PARAMS, 50)[:2]
     s = sampling.State(SEED)
     a = s.discrete(*DISCRETE, size=600_000, threads=threads)
-    assert (s.state, digest(a)) == expected(c_reference, "discrete", (), 600_000)[:2]
+    assert (s.state, digest(a)) == expected(c_reference, "discrete", DISCRETE_PARAMS, 600_000)[:2]
     for values, weights in (([1.0], [0.5, 0.5]), ([], [])):
         with pytest.raises(ValueError):
             s.discrete(values, weights)

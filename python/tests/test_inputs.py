@@ -114,11 +114,12 @@ def test_parameters_may_be_one_a_state():
 
 
 def test_discrete_draws_from_every_state(c_reference):
-    """Inputs.discrete is sample_discrete from each state (c_reference's
-    table: values 1, 2.5, 7, 10 with weights 0.1, 0.4, 0.2, 0.3)."""
+    """Inputs.discrete is sample_discrete from each state (c_reference
+    takes its parameters as k, the k values, the k weights)."""
+    values, weights = [1.0, 2.5, 7.0, 10.0], [0.1, 0.4, 0.2, 0.3]
     x = sampling.Simulations(2026, 300, first=5).input(7)
-    draws = [x.discrete([1.0, 2.5, 7.0, 10.0], [0.1, 0.4, 0.2, 0.3]) for _ in range(2)]
-    expected, states = c_draws(c_reference, "discrete", (), 2026, 5, 300, 7, 2)
+    draws = [x.discrete(values, weights) for _ in range(2)]
+    expected, states = c_draws(c_reference, "discrete", (len(values), *values, *weights), 2026, 5, 300, 7, 2)
     for k in range(2):
         np.testing.assert_array_equal(bits(draws[k]), expected[:, k])
     np.testing.assert_array_equal(x.states, states)
