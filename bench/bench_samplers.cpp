@@ -1,65 +1,86 @@
 // Per-draw cost of every sampler, and the fills at 1, 2, 4, ... threads.
+// A benchmark names a family of the registry and its parameters; the family
+// is looked up at compile time, so each loop calls sample_<name> or
+// sample_fill_<name> directly, as a program of its own would.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "sampling/sampling.h"
+#include "tests/support/family_registry.h"
 
 namespace {
 
-// Parameters pass through volatile locals so the compiler cannot fold them.
-#define SINGLE_DRAW(name, expr)             \
-    void name(benchmark::State &state) {    \
-        uint64_t seed = 1000;               \
-        volatile double p = 2.5, q = 7.5;   \
-        for (auto _ : state) {              \
-            const double a = p, b = q;      \
-            (void)a, (void)b;               \
-            benchmark::DoNotOptimize(expr); \
-        }                                   \
-    }                                       \
-    BENCHMARK(name)
+using sampling::detail::families;
 
-SINGLE_DRAW(unit_uniform, sample_unit_uniform(&seed));
-SINGLE_DRAW(unit_normal, sample_unit_normal(&seed));
-SINGLE_DRAW(uniform, sample_uniform(a, b, &seed));
-SINGLE_DRAW(normal, sample_normal(a, b, &seed));
-SINGLE_DRAW(lognormal, sample_lognormal(a, b, &seed));
-SINGLE_DRAW(normal_from_90_ci, sample_normal_from_90_ci(a, b, &seed));
-SINGLE_DRAW(to, sample_to(a, b, &seed));
-SINGLE_DRAW(gamma_2_5, sample_gamma(a, &seed));
-SINGLE_DRAW(gamma_0_5, sample_gamma(a - 2.0, &seed));
-SINGLE_DRAW(beta, sample_beta(a, b, &seed));
-SINGLE_DRAW(laplace, sample_laplace(a, b, &seed));
+constexpr size_t family_index(std::string_view name) {
+    return static_cast<size_t>(&sampling::detail::family_named(name) - families().data());
+}
+
+// One draw of family I a iteration.  Parameters pass through volatile
+// locals so the compiler cannot fold them.
+template <size_t I, typename... P>
+void single_draw(benchmark::State &state, P... params) {
+    constexpr sampling::detail::family f = families()[I];
+    constexpr size_t n = sizeof...(P);
+    static_assert(f.arity == static_cast<int>(n), "one value a parameter");
+    uint64_t seed = 1000;
+    volatile double v[n + 1] = {static_cast<double>(params)...};
+    for (auto _ : state) {
+        double p[n + 1];
+        for (size_t k = 0; k < n; ++k) p[k] = v[k];
+        benchmark::DoNotOptimize(f.draw(p, &seed));
+    }
+}
+
+// The same for a family that takes arrays (discrete), from its params.
+template <size_t I>
+void single_draw_of(benchmark::State &state, const double *params) {
+    constexpr sampling::detail::family f = families()[I];
+    uint64_t seed = 1000;
+    for (auto _ : state) benchmark::DoNotOptimize(f.draw(params, &seed));
+}
+
+#define SINGLE_DRAW(label, family, ...)                                                     \
+    void label(benchmark::State &state) {                                                   \
+        single_draw<family_index(family)>(state __VA_OPT__(, ) __VA_ARGS__);                \
+    }                                                                                       \
+    BENCHMARK(label)
+
+SINGLE_DRAW(unit_uniform, "unit_uniform");
+SINGLE_DRAW(unit_normal, "unit_normal");
+SINGLE_DRAW(uniform, "uniform", 2.5, 7.5);
+SINGLE_DRAW(normal, "normal", 2.5, 7.5);
+SINGLE_DRAW(lognormal, "lognormal", 2.5, 7.5);
+SINGLE_DRAW(normal_from_90_ci, "normal_from_90_ci", 2.5, 7.5);
+SINGLE_DRAW(to, "to", 2.5, 7.5);
+SINGLE_DRAW(gamma_2_5, "gamma", 2.5);
+SINGLE_DRAW(gamma_0_5, "gamma", 0.5);
+SINGLE_DRAW(beta, "beta", 2.5, 7.5);
+SINGLE_DRAW(laplace, "laplace", 2.5, 7.5);
 
 // The elicited distributions, with the parameters bench_peers gives its
-// peers: three parameters through volatile locals a, b, c.
-#define DRAW3(name, x, y, z, expr)            \
-    void name(benchmark::State &state) {      \
-        uint64_t seed = 1000;                 \
-        volatile double p = x, q = y, r = z;  \
-        for (auto _ : state) {                \
-            const double a = p, b = q, c = r; \
-            (void)a, (void)b, (void)c;        \
-            benchmark::DoNotOptimize(expr);   \
-        }                                     \
-    }                                         \
-    BENCHMARK(name)
+// peers.
+const std::vector<double> discrete_4 =
+    sampling::detail::discrete_params({1, 2.5, 7, 12}, {0.1, 0.4, 0.3, 0.2});
 
-const double discrete_values[] = {1, 2.5, 7, 12}, discrete_weights[] = {0.1, 0.4, 0.3, 0.2};
-
-DRAW3(pert_0_2_10, 0, 2, 10, sample_pert(a, b, c, &seed));
-DRAW3(triangular_0_2_10, 0, 2, 10, sample_triangular(a, b, c, &seed));
-DRAW3(discrete_4, 0, 0, 0, sample_discrete(discrete_values, discrete_weights, 4, &seed));
-DRAW3(bernoulli_0_3, 0.3, 0, 0, sample_bernoulli(a, &seed));
-DRAW3(exponential_2, 2, 0, 0, sample_exponential(a, &seed));
-DRAW3(weibull_1_5_3, 1.5, 3, 0, sample_weibull(a, b, &seed));
-DRAW3(poisson_3, 3, 0, 0, sample_poisson(a, &seed));
-DRAW3(poisson_1000, 1000, 0, 0, sample_poisson(a, &seed));
-DRAW3(binomial_20_0_3, 20, 0.3, 0, sample_binomial(a, b, &seed));
-DRAW3(binomial_1000_0_3, 1000, 0.3, 0, sample_binomial(a, b, &seed));
-DRAW3(student_t_3, 3, 0, 0, sample_student_t(a, &seed));
+SINGLE_DRAW(pert_0_2_10, "pert", 0, 2, 10);
+SINGLE_DRAW(triangular_0_2_10, "triangular", 0, 2, 10);
+void discrete_4_draw(benchmark::State &state) {
+    single_draw_of<family_index("discrete")>(state, discrete_4.data());
+}
+BENCHMARK(discrete_4_draw)->Name("discrete_4");
+SINGLE_DRAW(bernoulli_0_3, "bernoulli", 0.3);
+SINGLE_DRAW(exponential_2, "exponential", 2);
+SINGLE_DRAW(weibull_1_5_3, "weibull", 1.5, 3);
+SINGLE_DRAW(poisson_3, "poisson", 3);
+SINGLE_DRAW(poisson_1000, "poisson", 1000);
+SINGLE_DRAW(binomial_20_0_3, "binomial", 20, 0.3);
+SINGLE_DRAW(binomial_1000_0_3, "binomial", 1000, 0.3);
+SINGLE_DRAW(student_t_3, "student_t", 3);
 
 void array_mean_std(benchmark::State &state) {
     std::vector<double> a(1000000);
@@ -81,39 +102,49 @@ void thread_counts(benchmark::internal::Benchmark *b) {
     b->Arg(hw);
 }
 
-#define FILL(name, call)                                      \
-    void name(benchmark::State &state) {                      \
-        std::vector<double> out(fill_n);                      \
-        uint64_t seed = 1000;                                 \
-        const int threads = static_cast<int>(state.range(0)); \
-        for (auto _ : state) {                                \
-            call;                                             \
-            benchmark::ClobberMemory();                       \
-        }                                                     \
-        state.SetItemsProcessed(state.iterations() * fill_n); \
-    }                                                         \
-    BENCHMARK(name)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()
+// A fill of family I from its params, on state.range(0) threads.
+template <size_t I>
+void fill_of(benchmark::State &state, const double *params) {
+    constexpr sampling::detail::family f = families()[I];
+    std::vector<double> out(fill_n);
+    uint64_t seed = 1000;
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        f.fill(params, out.data(), fill_n, threads, &seed);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * fill_n);
+}
 
-FILL(fill_unit_uniform, sample_fill_unit_uniform(out.data(), fill_n, threads, &seed));
-FILL(fill_uniform, sample_fill_uniform(-1, 1, out.data(), fill_n, threads, &seed));
-FILL(fill_unit_normal, sample_fill_unit_normal(out.data(), fill_n, threads, &seed));
-FILL(fill_normal, sample_fill_normal(1, 2, out.data(), fill_n, threads, &seed));
-FILL(fill_lognormal, sample_fill_lognormal(0, 1, out.data(), fill_n, threads, &seed));
-FILL(fill_normal_from_90_ci, sample_fill_normal_from_90_ci(-1, 1, out.data(), fill_n, threads, &seed));
-FILL(fill_to, sample_fill_to(10, 10000, out.data(), fill_n, threads, &seed));
-FILL(fill_gamma, sample_fill_gamma(25, out.data(), fill_n, threads, &seed));
-FILL(fill_beta, sample_fill_beta(300, 500, out.data(), fill_n, threads, &seed));
-FILL(fill_laplace, sample_fill_laplace(40, 60, out.data(), fill_n, threads, &seed));
-FILL(fill_pert, sample_fill_pert(0, 5, 10, out.data(), fill_n, threads, &seed));
-FILL(fill_triangular, sample_fill_triangular(0, 2, 10, out.data(), fill_n, threads, &seed));
-FILL(fill_exponential, sample_fill_exponential(2, out.data(), fill_n, threads, &seed));
-FILL(fill_discrete_4,
-     sample_fill_discrete(discrete_values, discrete_weights, 4, out.data(), fill_n, threads, &seed));
-FILL(fill_poisson_3, sample_fill_poisson(3, out.data(), fill_n, threads, &seed));
-FILL(fill_poisson_1000, sample_fill_poisson(1000, out.data(), fill_n, threads, &seed));
-FILL(fill_binomial_20_0_3, sample_fill_binomial(20, 0.3, out.data(), fill_n, threads, &seed));
-FILL(fill_binomial_1000_0_3, sample_fill_binomial(1000, 0.3, out.data(), fill_n, threads, &seed));
-FILL(fill_student_t_3, sample_fill_student_t(3, out.data(), fill_n, threads, &seed));
+#define FILL(label, family, ...)                                                          \
+    void label(benchmark::State &state) {                                                 \
+        static const std::vector<double> params = {__VA_ARGS__};                          \
+        fill_of<family_index(family)>(state, params.data());                              \
+    }                                                                                     \
+    BENCHMARK(label)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+FILL(fill_unit_uniform, "unit_uniform");
+FILL(fill_uniform, "uniform", -1, 1);
+FILL(fill_unit_normal, "unit_normal");
+FILL(fill_normal, "normal", 1, 2);
+FILL(fill_lognormal, "lognormal", 0, 1);
+FILL(fill_normal_from_90_ci, "normal_from_90_ci", -1, 1);
+FILL(fill_to, "to", 10, 10000);
+FILL(fill_gamma, "gamma", 25);
+FILL(fill_beta, "beta", 300, 500);
+FILL(fill_laplace, "laplace", 40, 60);
+FILL(fill_pert, "pert", 0, 5, 10);
+FILL(fill_triangular, "triangular", 0, 2, 10);
+FILL(fill_exponential, "exponential", 2);
+void fill_discrete_4(benchmark::State &state) {
+    fill_of<family_index("discrete")>(state, discrete_4.data());
+}
+BENCHMARK(fill_discrete_4)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+FILL(fill_poisson_3, "poisson", 3);
+FILL(fill_poisson_1000, "poisson", 1000);
+FILL(fill_binomial_20_0_3, "binomial", 20, 0.3);
+FILL(fill_binomial_1000_0_3, "binomial", 1000, 0.3);
+FILL(fill_student_t_3, "student_t", 3);
 
 }  // namespace
 
