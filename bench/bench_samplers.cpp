@@ -63,14 +63,14 @@ SINGLE_DRAW(beta, "beta", 2.5, 7.5);
 SINGLE_DRAW(laplace, "laplace", 2.5, 7.5);
 
 // The elicited distributions, with the parameters bench_peers gives its
-// peers.
-const std::vector<double> discrete_4 =
-    sampling::detail::discrete_params({1, 2.5, 7, 12}, {0.1, 0.4, 0.3, 0.2});
+// peers.  Discrete's params (k, the values, the weights) are constants, so
+// that its loop calls sample_discrete with k = 4 as a program would.
+constexpr double discrete_4[] = {4, 1, 2.5, 7, 12, 0.1, 0.4, 0.3, 0.2};
 
 SINGLE_DRAW(pert_0_2_10, "pert", 0, 2, 10);
 SINGLE_DRAW(triangular_0_2_10, "triangular", 0, 2, 10);
 void discrete_4_draw(benchmark::State &state) {
-    single_draw_of<family_index("discrete")>(state, discrete_4.data());
+    single_draw_of<family_index("discrete")>(state, discrete_4);
 }
 BENCHMARK(discrete_4_draw)->Name("discrete_4");
 SINGLE_DRAW(bernoulli_0_3, "bernoulli", 0.3);
@@ -137,7 +137,7 @@ FILL(fill_pert, "pert", 0, 5, 10);
 FILL(fill_triangular, "triangular", 0, 2, 10);
 FILL(fill_exponential, "exponential", 2);
 void fill_discrete_4(benchmark::State &state) {
-    fill_of<family_index("discrete")>(state, discrete_4.data());
+    fill_of<family_index("discrete")>(state, discrete_4);
 }
 BENCHMARK(fill_discrete_4)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 FILL(fill_poisson_3, "poisson", 3);
