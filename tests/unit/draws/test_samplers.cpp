@@ -84,6 +84,15 @@ struct KnownGamma {
     const char *why;
 };
 
+// The values below are the library's own math's bits; the system's libm
+// (SAMPLING_SYSTEM_MATH) may round a log or a pow the other way, so there
+// only the steps are held to them.
+#ifdef SAMPLING_SYSTEM_MATH
+constexpr bool own_math = false;
+#else
+constexpr bool own_math = true;
+#endif
+
 TEST(Samplers, GammaDrawsAndStepsOnEveryPath) {
     const std::vector<KnownGamma> table = {
         {2.5, 1000, 0x1.f8161837f21e9p+0, 3, "the first candidate squeezed"},
@@ -106,7 +115,9 @@ TEST(Samplers, GammaDrawsAndStepsOnEveryPath) {
     for (const KnownGamma &row : table) {
         uint64_t s = row.start;
         const double g = sample_gamma(row.alpha, &s);
-        EXPECT_EQ(stream::bits(g), stream::bits(row.value)) << row.why << ": got " << std::hexfloat << g;
+        if (own_math) {
+            EXPECT_EQ(stream::bits(g), stream::bits(row.value)) << row.why << ": got " << std::hexfloat << g;
+        }
         EXPECT_EQ(s, stream::advanced(row.start, row.steps)) << row.why;
     }
 }
@@ -135,7 +146,9 @@ TEST(Samplers, GammaRunsOfManyDraws) {
     for (const GammaRun &run : table) {
         uint64_t s = 1000, digest = 0;
         for (uint64_t i = 0; i < 3000; ++i) digest += stream::bits(sample_gamma(run.alpha, &s)) * (2 * i + 1);
-        EXPECT_EQ(digest, run.digest) << run.why << " (shape " << run.alpha << ")";
+        if (own_math) {
+            EXPECT_EQ(digest, run.digest) << run.why << " (shape " << run.alpha << ")";
+        }
         EXPECT_EQ(s, stream::advanced(1000, run.steps)) << run.why << " (shape " << run.alpha << ")";
     }
 }
