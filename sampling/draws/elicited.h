@@ -35,13 +35,18 @@ inline int cumulative_pick(const double *weights, int n, double total, double p)
     return n - 1;
 }
 
-inline bool discrete_is_bad(const double *values, const double *weights, int n) {
-    return n < 1 || values == nullptr || weights == nullptr;
-}
-
 // A weights' total of +-inf (an infinite weight, or finite weights whose sum
 // overflows) is outside the mixture's and the discrete draw's domain.
 inline bool total_is_bad(double total) { return total == infinity || total == -infinity; }
+
+// The discrete draw's domain, and its weights' total: false (nothing drawn)
+// for no values, a null array or a total of +-inf.  A fill sums the
+// weights once for all its draws.
+inline bool discrete_total(const double *values, const double *weights, int n, double *total) {
+    if (n < 1 || values == nullptr || weights == nullptr) return false;
+    *total = sum_in_order(weights, n);
+    return !total_is_bad(*total);
+}
 
 // One discrete draw once the weights' total is known (a fill sums them once).
 inline double discrete_pick(const double *values, const double *weights, int n, double total,
@@ -50,9 +55,8 @@ inline double discrete_pick(const double *values, const double *weights, int n, 
 }
 
 inline double discrete_draw(const double *values, const double *weights, int n, uint64_t *seed) {
-    if (discrete_is_bad(values, weights, n)) return not_a_number;
-    const double total = sum_in_order(weights, n);
-    if (total_is_bad(total)) return not_a_number;
+    double total = 0.0;
+    if (!discrete_total(values, weights, n, &total)) return not_a_number;
     return discrete_pick(values, weights, n, total, seed);
 }
 

@@ -131,10 +131,9 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
 // domain give NaN draws that take no steps.
 void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
                           uint64_t *seed) {
-    if (core::discrete_is_bad(values, weights, k))
+    double total = 0.0;
+    if (!core::discrete_total(values, weights, k, &total))
         return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
-    const double total = core::sum_in_order(weights, k);
-    if (core::total_is_bad(total)) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
     fill_fixed<1>(out, n, threads, seed, discrete_ns,
                   [=](uint64_t *s) { return core::discrete_pick(values, weights, k, total, s); });
 }
