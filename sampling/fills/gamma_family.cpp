@@ -316,14 +316,16 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
         // still give every participant a block worth a barrier.
         if (rate > 0.0) {
             const double stretch = 0.25 / rate;
-            workers = std::min(workers, static_cast<int>(std::min(stretch / (min_block * slots_per_worker), 1024.0)));
+            workers = std::min(workers,
+                               static_cast<int>(std::min(stretch / (min_block * slots_per_worker), 1024.0)));
             // One thread needs a single block in the stretch.
             if (workers < 2 && stretch >= min_block) workers = 1;
         }
     }
     // On one thread the blocks pay too when their candidates are judged in
     // vector lanes and the fill is long enough to fill a block.
-    const bool blocks_pay = workers >= 2 || (workers == 1 && n >= least_block_fill && plan.path != lane_path::scalar);
+    const bool blocks_pay =
+        workers >= 2 || (workers == 1 && n >= least_block_fill && plan.path != lane_path::scalar);
     if (shapes_allow && blocks_pay && fill_gamma_parallel(plan, out, n, workers, rate, seed)) return;
     for (int i = 0; i < n; ++i) out[i] = draw(seed);
 }
