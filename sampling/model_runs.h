@@ -47,9 +47,11 @@ typedef void (*sample_model_rows_fn)(void *context, uint64_t *seed, double *row)
 typedef sample_model_fn model_fn;
 typedef sample_model_rows_fn model_rows_fn;
 
-/* The state simulation `index` starts from: seed advanced by index * 2^32
- * steps, exactly sample_jump(index << 32, &seed) (so a zero seed stays 0 for
- * index 0, and is replaced before jumping otherwise). */
+/* The state simulation `index` starts from: the mixed seed advanced by
+ * index * 2^32 steps, exactly s = sample_seed(seed); sample_jump(index << 32,
+ * &s).  Mixing first makes the streams of seeds that differ in a few bits,
+ * or XOR to zero, unrelated, and simulation 0 of a small seed like any
+ * other simulation. */
 uint64_t sample_model_state(uint64_t seed, uint64_t index);
 
 /* Runs simulations first .. first + n - 1 on `threads` threads (< 1: every
@@ -99,8 +101,8 @@ typedef struct sample_simulation sample_simulation;
  * SAMPLING_ERROR_LABEL once every simulation has run.  sim NULL: NULL. */
 uint64_t *sample_input(sample_simulation *sim, uint32_t label);
 
-/* Where label `label` of simulation `index` starts: seed jumped by
- * index * 2^32 + label * 2^20 steps (as sample_jump; label 0 is
+/* Where label `label` of simulation `index` starts: sample_seed(seed)
+ * jumped by index * 2^32 + label * 2^20 steps (as sample_jump; label 0 is
  * sample_model_state(seed, index)).  A label at or past
  * SAMPLING_INPUT_LABELS: SAMPLING_INPUT_FALLBACK_STATE. */
 uint64_t sample_input_state(uint64_t seed, uint64_t index, uint32_t label);

@@ -15,6 +15,28 @@
 /* A zero state is replaced by this nonzero constant before each step. */
 #define SAMPLING_ZERO_STATE_REPLACEMENT UINT64_C(0x9E3779B97F4A7C15)
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A generator state from a key: the splitmix64 output of the key
+ *   z = key + 0x9E3779B97F4A7C15;
+ *   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+ *   z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+ *   z ^ (z >> 31)
+ * (arithmetic mod 2^64), a zero result replaced by
+ * SAMPLING_ZERO_STATE_REPLACEMENT.  Distinct keys give distinct states, and
+ * keys that are close (1, 2, 3, ...) or related give unrelated streams.
+ * The model runs start every seed's streams here.  The single draws and the
+ * fills use the caller's state as it is: a small integer such as 1 or 2026
+ * used as a state gives extreme first draws (its few set bits take many
+ * steps to spread), so take the state from sample_seed(1) instead. */
+uint64_t sample_seed(uint64_t key);
+
+#ifdef __cplusplus
+}
+#endif
+
 /* Simulation `index` of a seed draws from the 2^32 steps that start at
  * sample_model_state(seed, index). */
 #define SAMPLING_MODEL_STREAM_BITS 32

@@ -29,11 +29,11 @@ from collections import namedtuple
 
 import numpy as _np
 
-from ._sampling import INPUT_LABELS, MODEL_STREAMS, SAMPLERS, Inputs, State, available_cpus
+from ._sampling import INPUT_LABELS, MODEL_STREAMS, SAMPLERS, Inputs, State, available_cpus, seed
 from . import _sampling
 
 __all__ = [
-    "State", "Simulations", "Inputs", "available_cpus", "mean", "quantiles", "histogram",
+    "State", "seed", "Simulations", "Inputs", "available_cpus", "mean", "quantiles", "histogram",
     "histogram_edges", "mean_interval", "quantile_interval", "rank_correlation", "normal_quantile",
     "sobol", "Histogram", "Interval", "QuantileInterval", "Sensitivity", "INPUT_LABELS",
     "MODEL_STREAMS", "SAMPLERS",
@@ -188,3 +188,53 @@ def normal_quantile(p):
     """The standard normal's inverse distribution function within 1.7 units in the
     last place, for a float (a float) or an array (an array of its shape)."""
     return _sampling.normal_quantile(p)
+
+
+# Runs that stop when precise enough: the C library's loop and stopping rule
+# (sample_model_until), with the simulations run by a NumPy model.
+__all__ += ["until", "Precision", "Until"]
+
+Precision = namedtuple("Precision", "half_width p confidence relative", defaults=(None, 0.95, False))
+Precision.__doc__ = """What until stops at, sample_precision's target: the interval of the watched
+estimate at `confidence` no wider than 2 * half_width, or with relative=True no
+wider than 2 * half_width * |estimate| (0.01: +-1%).  p None watches the mean
+(the interval of mean_interval around mean); a p in [0, 1] the p-quantile (the
+interval of quantile_interval around quantiles(values, p)).
+
+    Precision(0.01, p=0.95, relative=True)   # the 95th percentile to +-1%, at 95%
+    Precision(50.0, confidence=0.9)          # the mean to +-50, at 90%
+"""
+
+Until = namedtuple("Until", "values met")
+Until.__doc__ = """What until returns: values, the float64 outcomes of simulations 0 ..
+len(values) - 1 (the count it stopped at), and met, whether the target was met
+there (False: limit simulations were run without meeting it)."""
+
+
+def until(model, seed, target, start, limit, threads=0):
+    """Runs model(sims) on simulations 0 .. start - 1 of `seed`, then doubles the count
+    (start, 2 start, 4 start, ..., capped at limit) until `target` (a Precision) is met.
+
+    model(sims) gets a Simulations of the new simulations only (first = the last
+    count, n = the new count less it) and returns their n outcomes, as sobol's
+    model does.  The checks, the counts and the stopping rule are the C
+    library's own (sample_model_until): the run stops at the count the same
+    model in C stops at, and the outcomes are its bits.  Returns an
+    Until(values, met): the outcomes of the simulations run, and whether the
+    target was met (False when limit simulations were not enough).  `threads`
+    (0: every CPU) goes to the Simulations.
+
+    Refused before the model is called: ValueError for start outside
+    [1, limit], a target's p outside [0, 1], confidence outside (0, 1) or
+    half_width not above 0 (NaN included), a seed outside 64 bits; TypeError
+    for a target that is no Precision or a relative that is no bool.  During
+    the run: ValueError, naming the count checked, when the outcomes hold a
+    NaN (for the mean: or their mean or spread is not finite), and for a model
+    that does not return n outcomes; what the model raises is raised as it is.
+    Memory: limit doubles, had before the model is called (MemoryError when
+    they cannot be), whose pages past the count it stops at are never
+    written; for a quantile, a copy of the outcomes at each check.
+    """
+    if not isinstance(target, Precision):
+        raise TypeError("until: target must be a sampling.Precision, not %s" % type(target).__name__)
+    return Until(*_sampling.until(model, Simulations, seed, *target, start, limit, threads))

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bind.h"
+#include "convert.h"
 #include "samplers.h"
 #include "sampling/sampling.h"
 
@@ -13,6 +14,16 @@ PYBIND11_MODULE(_sampling, m) {
     sampling::python::bind_state(m);
     sampling::python::bind_inputs(m);
     sampling::python::bind_summaries(m);
+    sampling::python::bind_until(m);
+    m.def(
+        "seed",
+        [](py::handle key) {
+            return sampling::python::from_state(sample_seed(sampling::python::to_state(key, "key")));
+        },
+        py::arg("key"),
+        "sample_seed: the state mixed from key (an int in [0, 2**64 - 1]) where the streams of\n"
+        "Simulations(key, ...) begin; State(seed(1)) draws ordinary first numbers, where State(1)\n"
+        "takes the small state as it is and its first draws are extreme.");
     m.def("available_cpus", &sampling_available_cpus,
           "The CPUs this process may use (affinity mask, cgroup quota): what threads=0 means.");
     py::list names;

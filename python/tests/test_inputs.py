@@ -86,12 +86,13 @@ def test_a_numpy_model_is_the_c_model(c_reference, seed, first, n):
 
 def test_label_zero_alone_is_sample_models_stream(c_reference):
     # Simulation i's label 0 starts where sample_model's simulation i does:
-    # the seed jumped by i * 2**32 steps.
+    # the mixed seed jumped by i * 2**32 steps.
     x = sampling.Simulations(2026, 4, first=2).input(0)
     for i, state in enumerate(x.states):
-        s = sampling.State(2026)
+        s = sampling.State(sampling.seed(2026))
         s.jump((2 + i) << 32)
         assert s.state == int(state)
+    assert sampling.seed(0) == 0xE220A8397B1DCDAF  # splitmix64's first output from 0
 
 
 def test_parameters_may_be_one_a_state():

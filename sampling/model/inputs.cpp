@@ -11,9 +11,11 @@
 #include "sampling/model/chunks.h"
 #include "sampling/model_runs.h"
 #include "sampling/rng/jump.h"
+#include "sampling/rng/seed.h"
 
 using sampling::detail::input_slot;
 using sampling::detail::jumped;
+using sampling::detail::run_stream_start;
 using sampling::detail::next_stream;
 using sampling::detail::next_stream_in_place;
 
@@ -65,8 +67,8 @@ void simulation_walker::begin_chunk(int row) {
     for (uint32_t i = 0; i < sim_->used; ++i) sim_->index[sim_->slots[i].label] = 0;
     sim_->used = 0;
     sim_->rows_into_chunk = 0;
-    sim_->chunk_start =
-        jumped(seed_, (first_ + sim_->stride * static_cast<uint64_t>(row)) << SAMPLING_MODEL_STREAM_BITS);
+    const uint64_t simulation = first_ + sim_->stride * static_cast<uint64_t>(row);
+    sim_->chunk_start = run_stream_start(seed_, simulation << SAMPLING_MODEL_STREAM_BITS);
 }
 
 }  // namespace sampling::detail
@@ -117,7 +119,7 @@ uint64_t *sample_input(sample_simulation *sim, uint32_t label) {
 
 uint64_t sample_input_state(uint64_t seed, uint64_t index, uint32_t label) {
     if (label >= SAMPLING_INPUT_LABELS) return SAMPLING_INPUT_FALLBACK_STATE;
-    return jumped(seed, (index << SAMPLING_MODEL_STREAM_BITS) + label_offset(label));
+    return run_stream_start(seed, (index << SAMPLING_MODEL_STREAM_BITS) + label_offset(label));
 }
 
 int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,

@@ -1,7 +1,7 @@
 // inputs.h - the labelled input streams of a simulation, as a thread walks
 // its rows of simulations.
 //
-// Internal.  Label l of simulation i starts at the seed jumped by
+// Internal.  Label l of simulation i starts at the mixed seed jumped by
 // i * 2^32 + l * 2^20 steps.  Jumps commute, so going from simulation i to
 // i + 1 moves every label's start by the same map as the simulation's own
 // start: one byte-table step (next_stream).  A thread therefore keeps, for

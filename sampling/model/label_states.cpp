@@ -1,7 +1,7 @@
 // label_states.cpp - the states of one label across a run's rows, and the
 // runs' chunks for a caller's callback (label_states.h).
 //
-// Label l of simulation i starts at the seed jumped by i * 2^32 + l * 2^20
+// Label l of simulation i starts at the mixed seed jumped by i * 2^32 + l * 2^20
 // steps.  Jumps commute, so simulation i + 1's label starts one next_stream
 // step after simulation i's: a chunk of rows costs one jump and then one
 // byte-table step a simulation.
@@ -9,7 +9,7 @@
 
 #include "sampling/model/checks.h"
 #include "sampling/model/chunks.h"
-#include "sampling/rng/jump.h"
+#include "sampling/rng/seed.h"
 #include "sampling/status.h"
 #include "sampling/streams.h"
 
@@ -23,7 +23,7 @@ struct start_walker {
     bool ready() const { return true; }
     void walk(int lo, int hi) const {
         const uint64_t simulation = rows.first + rows.stride * static_cast<uint64_t>(lo) + rows.offset;
-        uint64_t s = sampling::detail::jumped(
+        uint64_t s = sampling::detail::run_stream_start(
             rows.seed, (simulation << SAMPLING_MODEL_STREAM_BITS) + uint64_t{rows.label} * SAMPLING_INPUT_STEPS);
         for (int i = lo;;) {
             states[i] = s;

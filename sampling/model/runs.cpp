@@ -1,7 +1,7 @@
 // runs.cpp - a caller's model run over a range of simulations, one stream
 // per simulation, on several threads.
 //
-// Simulation i starts from the seed jumped by i * 2^32 steps.  Neighbouring
+// Simulation i starts from the mixed seed jumped by i * 2^32 steps.  Neighbouring
 // simulations' starts differ by one fixed linear map (the step matrix to the
 // power 2^32), so a thread walking a chunk of simulations gets each next
 // start by next_stream, eight table lookups, and jumps only once per chunk.
@@ -15,14 +15,15 @@
 #include "sampling/model/chunks.h"
 #include "sampling/model_runs.h"
 #include "sampling/rng/jump.h"
+#include "sampling/rng/seed.h"
 
-using sampling::detail::jumped;
+using sampling::detail::run_stream_start;
 using sampling::detail::next_stream;
 
 namespace {
 
 uint64_t model_state(uint64_t seed, uint64_t index) {
-    return jumped(seed, index << SAMPLING_MODEL_STREAM_BITS);
+    return run_stream_start(seed, index << SAMPLING_MODEL_STREAM_BITS);
 }
 
 // Walks chunks of simulations: simulate(j, &state) for each j of the chunk,

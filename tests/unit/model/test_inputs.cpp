@@ -96,14 +96,14 @@ void expect_same_bits(const std::vector<double> &got, const std::vector<double> 
 // ---- Where labels start -------------------------------------------------------------
 
 TEST(InputState, IsTheSeedJumpedToTheLabel) {
-    // Label 1 of simulation 0 by 2^20 single steps.
-    EXPECT_EQ(sample_input_state(1000, 0, 1), stream::advanced(1000, SAMPLING_INPUT_STEPS));
+    // Label 1 of simulation 0 by 2^20 single steps from the mixed seed.
+    EXPECT_EQ(sample_input_state(1000, 0, 1), stream::advanced(sample_seed(1000), SAMPLING_INPUT_STEPS));
     EXPECT_EQ(uint64_t{SAMPLING_INPUT_LABELS} * SAMPLING_INPUT_STEPS, SAMPLING_MODEL_STREAM_STEPS);
     for (uint64_t seed : {uint64_t{1}, uint64_t{2026}, ~uint64_t{0}, uint64_t{0}}) {
         for (uint64_t index : {uint64_t{0}, uint64_t{1}, uint64_t{12345}, SAMPLING_MODEL_STREAMS - 1}) {
             EXPECT_EQ(sample_input_state(seed, index, 0), sample_model_state(seed, index));
             for (uint32_t label : {1u, 2u, 1000u, SAMPLING_INPUT_LABELS - 1}) {
-                uint64_t s = seed;
+                uint64_t s = sample_seed(seed);
                 sample_jump((index << 32) + uint64_t{label} * SAMPLING_INPUT_STEPS, &s);
                 EXPECT_EQ(sample_input_state(seed, index, label), s) << seed << " " << index << " " << label;
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -149,29 +150,56 @@ TEST(Model, CallsEverySimulationOnce) {
 
 // ---- The start states ------------------------------------------------------------
 
-TEST(ModelState, IsTheSeedJumpedByIndexTimesTwoToThe32) {
+TEST(Seed, IsTheSplitmixOutputOfTheKey) {
+    // Published outputs of splitmix64, and the one key whose output is 0,
+    // which becomes the zero-state replacement.
+    EXPECT_EQ(sample_seed(0), UINT64_C(0xE220A8397B1DCDAF));
+    EXPECT_EQ(sample_seed(1234567), UINT64_C(6457827717110365317));
+    EXPECT_EQ(sample_seed(UINT64_C(0x61C8864680B583EB)), SAMPLING_ZERO_STATE_REPLACEMENT);
+}
+
+TEST(ModelState, IsTheMixedSeedJumpedByIndexTimesTwoToThe32) {
     // Index 1 by 2^32 single steps of the map (a few seconds).
-    uint64_t x = 1000;
+    uint64_t x = sample_seed(1000);
     for (uint64_t i = 0; i < SAMPLING_MODEL_STREAM_STEPS; ++i) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;
     }
     EXPECT_EQ(sample_model_state(1000, 1), x);
-    EXPECT_EQ(sample_model_state(1000, 0), 1000u);
+    EXPECT_EQ(sample_model_state(1000, 0), sample_seed(1000));
 
     for (uint64_t seed : {uint64_t{1}, uint64_t{2026}, ~uint64_t{0}, uint64_t{0}}) {
         for (uint64_t index :
              {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{12345}, SAMPLING_MODEL_STREAMS - 1}) {
-            uint64_t s = seed;
+            uint64_t s = sample_seed(seed);
             sample_jump(index << 32, &s);
             EXPECT_EQ(sample_model_state(seed, index), s) << seed << " " << index;
         }
     }
-    // A zero seed keeps its replacement rule: 0 for index 0, as the
-    // replacement constant jumped otherwise.
-    EXPECT_EQ(sample_model_state(0, 0), 0u);
-    EXPECT_EQ(sample_model_state(0, 3), sample_model_state(SAMPLING_ZERO_STATE_REPLACEMENT, 3));
+}
+
+// The generator is linear over GF(2): states used as they are, seeds 4k to
+// 4k + 3 give streams that XOR to zero at every step.  Mixed, they do not.
+TEST(ModelState, ConsecutiveSeedsGiveUnrelatedStreams) {
+    for (uint64_t k = 0; k < 256; ++k) {
+        uint64_t xor_of_four = 0;
+        for (uint64_t seed = 4 * k; seed < 4 * k + 4; ++seed)
+            xor_of_four ^= stream::advanced(sample_model_state(seed, 0), 1000);
+        EXPECT_NE(xor_of_four, 0u) << "seeds " << 4 * k << " to " << 4 * k + 3;
+    }
+}
+
+// Simulation 0 of a small seed is like any other: of the first normals of
+// simulation 0 for seeds 1 to 1,000, about 2.7 fall beyond 3 sigma (625 did
+// when the seed was the state itself).
+TEST(ModelState, SmallSeedsGiveOrdinaryFirstDraws) {
+    int beyond = 0;
+    for (uint64_t seed = 1; seed <= 1000; ++seed) {
+        uint64_t s = sample_model_state(seed, 0);
+        if (std::fabs(sample_unit_normal(&s)) > 3) ++beyond;
+    }
+    EXPECT_LE(beyond, 12);  // P(Poisson(2.7) > 12) is below 1e-5
 }
 
 TEST(Model, ZeroSeedRunsAsReplayed) {
