@@ -26,6 +26,7 @@ constexpr status_text statuses[] = {
     {SAMPLING_ERROR_NAN, "SAMPLING_ERROR_NAN", "a NaN in the data, or a mean or spread not finite"},
     {SAMPLING_NOT_PRECISE, "SAMPLING_NOT_PRECISE",
      "the simulations allowed were not enough for the precision"},
+    {SAMPLING_STOPPED, "SAMPLING_STOPPED", "the caller's watch stopped the run"},
 };
 
 const status_text *text_of(int status) {
