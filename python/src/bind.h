@@ -27,6 +27,7 @@ struct input_states {
 void bind_state(py::module_ &m);      // state.cpp
 void bind_inputs(py::module_ &m);     // inputs.cpp
 void bind_summaries(py::module_ &m);  // summaries.cpp
+void bind_until(py::module_ &m);      // until.cpp
 
 }  // namespace sampling::python
 

@@ -20,6 +20,12 @@
 //                                           through sample_model_inputs
 //   c_reference ishigami SEED N             sample_sobol of the Ishigami
 //                                           model with a noise label
+//   c_reference until SEED P CONFIDENCE HALF_WIDTH RELATIVE START LIMIT
+//                                           sample_model_until of the
+//                                           two-plan model, P a quantile's
+//                                           probability or "mean": the status
+//                                           and the count it stopped at (in
+//                                           hex), then the outcomes
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -68,8 +74,15 @@ double ishigami_with_noise(void *, sample_simulation *sim) {
     return f + sample_normal(0.0, 0.01, sample_input(sim, 3));
 }
 
+// The target of the until command from argv[3 .. 6].
+sample_precision read_target(char **argv) {
+    const bool mean = std::strcmp(argv[3], "mean") == 0;
+    return {mean ? SAMPLING_WATCH_MEAN : SAMPLING_WATCH_QUANTILE, mean ? 0.0 : std::strtod(argv[3], nullptr),
+            std::strtod(argv[4], nullptr), std::strtod(argv[5], nullptr), static_cast<int>(number(argv[6]))};
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: c_reference draws|inputs|plans|ishigami ... (see the source)\n");
+    std::fprintf(stderr, "usage: c_reference draws|inputs|plans|ishigami|until ... (see the source)\n");
     return 2;
 }
 
@@ -126,6 +139,18 @@ int main(int argc, char **argv) {
             for (double x : {e.first, e.first_low, e.first_high, e.total, e.total_low, e.total_high}) print_bits(x);
             std::printf("\n");
         }
+        return 0;
+    }
+    if (std::strcmp(command, "until") == 0 && argc == 9) {
+        const sample_precision target = read_target(argv);
+        const auto limit = static_cast<int>(number(argv[8]));
+        std::vector<double> out(static_cast<size_t>(limit));
+        int done = 0;
+        const int status = sample_model_until(plan_b, nullptr, number(argv[2]), &target,
+                                              static_cast<int>(number(argv[7])), limit, out.data(), &done, 0);
+        std::printf("%x %x\n", static_cast<unsigned>(status), static_cast<unsigned>(done));
+        for (int i = 0; i < done; ++i) print_bits(out[static_cast<size_t>(i)]);
+        std::printf("\n");
         return 0;
     }
     return usage();

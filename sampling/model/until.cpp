@@ -4,7 +4,11 @@
 // The run is checked at simulation counts start, 2 start, 4 start, ... and
 // each step appends the simulations from the last count to the next, so the
 // outcomes are one run's whatever the thread count, and so is the count it
-// stops at.
+// stops at.  sample_model_until runs the simulations with
+// sample_model_inputs; the Python extension runs a NumPy model through the
+// same loop (until.h).
+#include "sampling/model/until.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "sampling/model_runs.h"
 #include "sampling/stats/quantile_ranks.h"
@@ -22,20 +27,25 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-bool target_is_bad(const sample_precision &t) {
-    if (t.watch != SAMPLING_WATCH_MEAN && t.watch != SAMPLING_WATCH_QUANTILE) return true;
-    if (t.watch == SAMPLING_WATCH_QUANTILE && !(t.p >= 0.0 && t.p <= 1.0)) return true;
-    return !(t.confidence > 0.0 && t.confidence < 1.0) || !(t.half_width > 0.0);
-}
+using sampling::detail::precision_target;
 
 // Whether an interval [low, high] around estimate is as narrow as wanted.
-int judge(const sample_precision &t, double low, double high, double estimate) {
+int judge(const precision_target &t, double low, double high, double estimate) {
     const double wanted = t.relative ? t.half_width * std::fabs(estimate) : t.half_width;
     return (high - low) * 0.5 <= wanted ? SAMPLING_OK : SAMPLING_NOT_PRECISE;
 }
 
+// w[0 .. count) in increasing order, each once: the new count.  An
+// insertion sort of these few positions; std::sort's, inlined into the
+// run's loop, draws a false -Warray-bounds from GCC 12.
+int sort_once(size_t *w, int count) {
+    for (int i = 1; i < count; ++i)
+        for (int k = i; k > 0 && w[k - 1] > w[k]; --k) std::swap(w[k - 1], w[k]);
+    return static_cast<int>(std::unique(w, w + count) - w);
+}
+
 // The mean's check: array_mean_interval around array_mean.
-int check_mean(const sample_precision &t, const double *out, int n) {
+int check_mean(const precision_target &t, const double *out, int n) {
     double low, high;
     const int status = array_mean_interval(out, n, t.confidence, &low, &high);
     if (status == SAMPLING_ERROR_NAN) return SAMPLING_ERROR_NAN;
@@ -61,7 +71,7 @@ class quantile_check {
 
     // SAMPLING_OK, SAMPLING_NOT_PRECISE or SAMPLING_ERROR_NAN, once
     // prepare(n) has held.  out[0 .. scanned) is known to hold no NaN.
-    int operator()(const sample_precision &t, const double *out, int n, int scanned) {
+    int operator()(const precision_target &t, const double *out, int n, int scanned) {
         if (sampling::detail::holds_nan(out + scanned, n - scanned)) return SAMPLING_ERROR_NAN;
         const auto ranks = sampling::detail::binomial_quantile_ranks(n, t.p, t.confidence);
         sampling::detail::quantile_position at;
@@ -73,8 +83,7 @@ class quantile_check {
         wanted[count++] = at.j;
         if (at.g != 0.0) wanted[count++] = at.j + 1;
         if (has_high) wanted[count++] = static_cast<size_t>(ranks.high - 1);
-        std::sort(wanted, wanted + count);
-        count = static_cast<int>(std::unique(wanted, wanted + count) - wanted);
+        count = sort_once(wanted, count);
         select(out, n, wanted, count);
         const double low = has_low ? value(static_cast<size_t>(ranks.low - 1)) : -infinity;
         const double high = has_high ? value(static_cast<size_t>(ranks.high - 1)) : infinity;
@@ -134,25 +143,68 @@ class quantile_check {
 
 }  // namespace
 
+namespace sampling::detail {
+
+target_fault find_target_fault(const precision_target &t) {
+    if (t.watch != SAMPLING_WATCH_MEAN && t.watch != SAMPLING_WATCH_QUANTILE)
+        return {"watch", "SAMPLING_WATCH_MEAN or SAMPLING_WATCH_QUANTILE", static_cast<double>(t.watch)};
+    if (t.watch == SAMPLING_WATCH_QUANTILE && !(t.p >= 0.0 && t.p <= 1.0)) return {"p", "in [0, 1]", t.p};
+    if (!(t.confidence > 0.0 && t.confidence < 1.0)) return {"confidence", "in (0, 1)", t.confidence};
+    if (!(t.half_width > 0.0)) return {"half_width", "above 0", t.half_width};
+    return {nullptr, nullptr, 0.0};
+}
+
+int check_until(const precision_target &t, int start, int limit) {
+    if (start < 1 || start > limit) return SAMPLING_ERROR_COUNT;
+    return find_target_fault(t).field != nullptr ? SAMPLING_ERROR_RANGE : SAMPLING_OK;
+}
+
+int run_until(until_run_fn run, void *context, const precision_target &t, int start, int limit, double *out,
+              int *done) {
+    *done = 0;
+    quantile_check quantile;
+    for (int n = start;; n = static_cast<int>(std::min<int64_t>(int64_t{2} * n, limit))) {
+        const int checked = *done;
+        if (t.watch == SAMPLING_WATCH_QUANTILE && !quantile.prepare(n)) return SAMPLING_ERROR_RESOURCES;
+        const int ran = run(context, checked, n - checked, out);
+        if (ran == SAMPLING_ERROR_LABEL) *done = n;  // written, NaN where a label was bad
+        if (ran != SAMPLING_OK) return ran;
+        *done = n;
+        const int status = t.watch == SAMPLING_WATCH_MEAN ? check_mean(t, out, n) : quantile(t, out, n, checked);
+        if (status != SAMPLING_NOT_PRECISE || n == limit) return status;
+    }
+}
+
+}  // namespace sampling::detail
+
+namespace {
+
+// An input model and its run's seed and threads, for run_until.
+struct input_model_run {
+    input_model_fn model;
+    void *context;
+    uint64_t seed;
+    int threads;
+};
+
+int run_input_model(void *context, int first, int n, double *out) {
+    const auto *r = static_cast<const input_model_run *>(context);
+    return sample_model_inputs(r->model, r->context, r->seed, static_cast<uint64_t>(first), out + first, n,
+                               r->threads);
+}
+
+}  // namespace
+
 extern "C" int sample_model_until(input_model_fn model, void *context, uint64_t seed,
                                   const sample_precision *target, int start, int limit, double *out,
                                   int *done, int threads) {
     if (done != nullptr) *done = 0;
     if (model == nullptr || target == nullptr || out == nullptr || done == nullptr)
         return SAMPLING_ERROR_NULL;
-    if (start < 1 || start > limit) return SAMPLING_ERROR_COUNT;
-    if (target_is_bad(*target)) return SAMPLING_ERROR_RANGE;
-    quantile_check quantile;
-    for (int n = start;; n = static_cast<int>(std::min<int64_t>(int64_t{2} * n, limit))) {
-        const int checked = *done;
-        if (target->watch == SAMPLING_WATCH_QUANTILE && !quantile.prepare(n)) return SAMPLING_ERROR_RESOURCES;
-        const int ran = sample_model_inputs(model, context, seed, static_cast<uint64_t>(checked),
-                                            out + checked, n - checked, threads);
-        if (ran == SAMPLING_ERROR_LABEL) *done = n;  // written, NaN where a label was bad
-        if (ran != SAMPLING_OK) return ran;
-        *done = n;
-        const int status = target->watch == SAMPLING_WATCH_MEAN ? check_mean(*target, out, n)
-                                                                : quantile(*target, out, n, checked);
-        if (status != SAMPLING_NOT_PRECISE || n == limit) return status;
-    }
+    const precision_target t = {target->watch, target->p, target->confidence, target->half_width,
+                                target->relative};
+    const int checked = sampling::detail::check_until(t, start, limit);
+    if (checked != SAMPLING_OK) return checked;
+    input_model_run r = {model, context, seed, threads};
+    return sampling::detail::run_until(run_input_model, &r, t, start, limit, out, done);
 }
