@@ -99,7 +99,7 @@ double timed_plan(int threads, const char *path, group_clock *groups) {
     uint64_t seed = 1000;
     auto t0 = std::chrono::steady_clock::now();
     groups->start = t0;
-    const plan_events events = {on_group, nullptr, groups};
+    const plan_events events = {on_group, nullptr, groups, 0, nullptr};
     run_plan(&seed, threads, &events);
     std::fflush(stdout);
     double seconds = bench::seconds_since(t0);

@@ -42,7 +42,13 @@ void sample_jump(uint64_t steps, uint64_t *seed);
  * below a mean of 10 and binomial below trials * min(p, 1 - p) = 10 take
  * 1 step a draw and fill in parallel; above, and Student's t always
  * (except dof = +inf, the unit normal fill), draw on the calling thread:
- * their steps vary and no exact parallel path exists for them yet. */
+ * their steps vary and no exact parallel path exists for them yet.
+ *
+ * A long fill is watched and stopped between pieces: a fill of n gives the
+ * array and state of fills of its pieces in turn (out, then out + m, ...,
+ * on the same state), so a caller who fills in pieces of, say, 2^22 draws
+ * can show progress or stop after any piece, with the bits of one call.
+ * The self-test and the Python package fill so. */
 void sample_fill_unit_uniform(double *out, int n, int threads, uint64_t *seed);
 void sample_fill_uniform(double start, double end, double *out, int n, int threads, uint64_t *seed);
 void sample_fill_unit_normal(double *out, int n, int threads, uint64_t *seed);

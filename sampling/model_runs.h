@@ -138,6 +138,48 @@ int sample_model_inputs(sample_input_model_fn model, void *context, uint64_t see
 int sample_model_inputs_rows(sample_input_model_rows_fn model, void *context, int k, uint64_t seed,
                              uint64_t first, double *out, int n, int threads);
 
+/* ---- A run described, watched and stoppable ------------------------------------ */
+
+/* A labelled-input run in one struct: set it up with sample_run_init, set
+ * the fields the run needs, and pass it to sample_run_model.  Fields the
+ * library adds later are given their plain defaults by sample_run_init, so
+ * a caller that sets fields by name keeps working. */
+typedef struct sample_run {
+    sample_input_model_fn model;           /* one outcome a simulation; or NULL and rows_model */
+    sample_input_model_rows_fn rows_model; /* k outcomes a simulation, when model is NULL */
+    int k;                                 /* outcomes a simulation of rows_model (init: 1) */
+    void *context;                         /* passed to the model */
+    uint64_t seed;                         /* the seed whose streams the simulations draw from */
+    uint64_t first;                        /* the first simulation's index (init: 0) */
+    int threads;                           /* as in sample_model (init: 0, every CPU) */
+    /* Called from the calling thread between the chunks of simulations it
+     * runs, about every 50 ms of a longer run (never inside a simulation),
+     * with the simulations done so far of `total`; a nonzero return stops
+     * the run: no simulation is started after the stop is seen, and those
+     * begun finish.  NULL (init): not watched. */
+    int (*watch)(void *watch_context, int64_t done, int64_t total);
+    void *watch_context; /* passed to watch */
+    /* Where the run writes how many leading simulations it completed:
+     * out[0 .. *done) (rows of k) hold their outcomes, the bits an unwatched
+     * run gives; n on success, less when stopped, 0 when nothing ran.  NULL
+     * (init): not written. */
+    int *done;
+} sample_run;
+
+/* Sets *run to a plain run: every field 0 or NULL but k = 1.  run NULL:
+ * nothing. */
+void sample_run_init(sample_run *run);
+
+/* Runs simulations run->first .. run->first + n - 1 into out (n outcomes,
+ * or n rows of k): the bits of sample_model_inputs (model) or
+ * sample_model_inputs_rows (rows_model) with the same fields, which are
+ * this run without a watch.  Returns their codes, and SAMPLING_STOPPED when
+ * the watch stopped the run before its last simulation, with *done the
+ * leading simulations completed (simulations past them may have been
+ * written too).  run NULL, or model and rows_model both NULL or both set:
+ * SAMPLING_ERROR_NULL; rows_model with k < 1: SAMPLING_ERROR_COUNT. */
+int sample_run_model(const sample_run *run, double *out, int n);
+
 /* ---- Runs that stop when precise enough ---------------------------------------- */
 
 #define SAMPLING_WATCH_MEAN 0     /* the mean, by array_mean_interval */

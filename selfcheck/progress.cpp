@@ -59,9 +59,14 @@ void progress_line::check_done() {
     draw();
 }
 
+void progress_line::piece_done() {
+    if (on_ && elapsed() - drawn_at_ >= 0.1) draw();
+}
+
 void progress_line::draw() {
     if (!on_) return;
     const double now = elapsed();
+    drawn_at_ = now;
     // The share done so far: the finished groups', and of the current one
     // the part its own elapsed time suggests, at most all of it.
     double left = -1.0;

@@ -44,6 +44,11 @@ struct plan_events {
     void (*group_started)(void *context, int index, const char *heading);  // index 0 .. plan_groups - 1
     void (*check_done)(void *context);
     void *context;
+    // Above 0: a check's fill draws at most this many values at a time and
+    // calls piece_done between the pieces, with the array and the state
+    // those of one fill (a fill of n equals fills of its pieces in turn).
+    int piece;
+    void (*piece_done)(void *context);
 };
 
 constexpr int plan_groups = 11;

@@ -15,6 +15,7 @@
 // obtain its memory exits with 1, after saying so on standard error.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -119,10 +120,22 @@ void judge(const moment_formats &f, const char *name, double observed, double ex
 // state, on several threads with the same result as one draw after another.
 // A check without a format has a fixed label.
 template <typename Fill>
+void fill_in_pieces(const plan_run &run, double *array, int n, const Fill &fill) {
+    const plan_events *e = run.events;
+    const int piece = e != nullptr && e->piece > 0 ? e->piece : n;
+    for (int done = 0; done < n;) {
+        const int m = std::min(piece, n - done);
+        fill(array + done, m, run.threads);
+        done += m;
+        if (done < n && e->piece_done != nullptr) e->piece_done(e->context);
+    }
+}
+
+template <typename Fill>
 void run_check(const plan_run &run, int n, Fill fill, const char *label_or_format, double p, double q,
                moments expected, double tolerance, bool formatted) {
     double *array = obtain_samples(run, n);
-    fill(array, n, run.threads);
+    fill_in_pieces(run, array, n, fill);
     char *label = nullptr;
     if (formatted) {
         label = obtain_label(run);
@@ -394,6 +407,11 @@ void on_group(void *context, int index, const char *text) {
     static_cast<progress_line *>(context)->group_started(index, plan_groups, text);
 }
 void on_check(void *context) { static_cast<progress_line *>(context)->check_done(); }
+void on_piece(void *context) { static_cast<progress_line *>(context)->piece_done(); }
+
+// On a terminal, a fill draws in pieces of this many values, so that the
+// progress line moves during the longer checks.
+constexpr int progress_piece = 1 << 22;
 
 }  // namespace
 
@@ -413,7 +431,7 @@ int main(int argc, char **argv) {
     if (state == nullptr) out_of_memory(nullptr, "the generator state", sizeof(uint64_t));
     *state = 1000;
     progress_line progress(stderr);
-    const plan_events events = {on_group, on_check, &progress};
+    const plan_events events = {on_group, on_check, &progress, progress.on() ? progress_piece : 0, on_piece};
     run_plan(state, opts.threads, &events);
     std::fflush(stdout);
     const report_tally t = report_so_far();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "sampling/model/watch.h"
 #include "sampling/parallel/blocks.h"
 #include "sampling/parallel/workers.h"
 
@@ -29,6 +30,9 @@ constexpr int chunks_per_worker = 16;
 // helper: at least this long, or until the rest is clearly too short to pay
 // for helpers.
 constexpr double probe_seconds = 20e-6;
+// A watched run on one thread walks in pieces of this many simulations, so
+// that its watch is called and a stop is seen between them.
+constexpr int watched_piece = 64;
 
 // Walks simulations from 0 on the calling thread, in pieces that double
 // ([0, 1), [1, 2), [2, 4), ...: a walker that goes on from its last piece
@@ -55,26 +59,10 @@ int walk_timed(Walker &walker, int n, double *seconds_each) {
     }
 }
 
-// Runs simulations [0, n) in chunks on up to `threads` threads (< 1: every
-// CPU).  Each thread makes its own walker with make_walker() and calls
-// walk(lo, hi) for every chunk [lo, hi) it claims, in increasing order, so
-// models of uneven cost still balance.  A walker whose ready() is false (it
-// could not get its memory) claims nothing; the others do its share.
-// Returns false only when no thread had a ready walker, and then nothing
-// was walked.
-//
-// Threads only where they pay: the calling thread walks the first
-// simulations itself, timing them (walk_timed), and wakes helpers for the
-// rest only when the time measured says they pay (workers_for).  A short
-// run stays on the calling thread; which thread walks a simulation never
-// changes its numbers.  Inside another call (from a model, or on a helper)
-// the run stays on its thread, and models called here run their own calls
-// inline.
-//
-// The chunks are claimed through run_blocks (parallel/blocks.h), whose
-// helpers each hold their own copies of what the loop reads.
+// run_chunked's loop, walking at most `piece` simulations at a time where
+// one thread walks the rest.
 template <typename MakeWalker>
-bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
+bool run_chunked_in(int n, int threads, const MakeWalker &make_walker, int piece) {
     threads = call_threads(threads);
     const call_scope inside;
     auto walker = make_walker();
@@ -93,8 +81,13 @@ bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
         workers = std::min(resolve_threads(threads), n);
     }
     if (workers <= 1) {
-        if (ready) walker.walk(done, n);
-        return ready;
+        if (!ready) return false;
+        while (done < n) {
+            const int hi = n - done > piece ? done + piece : n;
+            walker.walk(done, hi);
+            done = hi;
+        }
+        return true;
     }
     const int rest = n - done;
     const double timed = each > 0.0 ? std::min(least_chunk_seconds / each, double{largest_chunk}) : 1.0;
@@ -113,6 +106,39 @@ bool run_chunked(int n, int threads, const MakeWalker &make_walker) {
         },
         ready ? late_helpers::taken_back : late_helpers::awaited);
     return ready || claimed;
+}
+
+// Runs simulations [0, n) in chunks on up to `threads` threads (< 1: every
+// CPU).  Each thread makes its own walker with make_walker() and calls
+// walk(lo, hi) for every chunk [lo, hi) it claims, in increasing order, so
+// models of uneven cost still balance.  A walker whose ready() is false (it
+// could not get its memory) claims nothing; the others do its share.
+// Returns false only when no thread had a ready walker, and then nothing
+// was walked.
+//
+// Threads only where they pay: the calling thread walks the first
+// simulations itself, timing them (walk_timed), and wakes helpers for the
+// rest only when the time measured says they pay (workers_for).  A short
+// run stays on the calling thread; which thread walks a simulation never
+// changes its numbers.  Inside another call (from a model, or on a helper)
+// the run stays on its thread, and models called here run their own calls
+// inline.
+//
+// The chunks are claimed through run_blocks (parallel/blocks.h), whose
+// helpers each hold their own copies of what the loop reads.
+//
+// With a watch (watch.h), every walker is watched, and a run on one thread
+// walks in pieces of watched_piece; watch->completed() then tells how many
+// leading simulations ran.
+template <typename MakeWalker>
+bool run_chunked(int n, int threads, const MakeWalker &make_walker, run_watch *watch = nullptr) {
+    if (watch != nullptr) {
+        const auto watched = [&make_walker, watch] {
+            return watched_walker<decltype(make_walker())>{make_walker(), watch};
+        };
+        return run_chunked_in(n, threads, watched, watched_piece);
+    }
+    return run_chunked_in(n, threads, make_walker, n);
 }
 
 }  // namespace sampling::detail

@@ -15,9 +15,9 @@
 
 using sampling::detail::input_slot;
 using sampling::detail::jumped;
-using sampling::detail::run_stream_start;
 using sampling::detail::next_stream;
 using sampling::detail::next_stream_in_place;
+using sampling::detail::run_stream_start;
 
 namespace {
 
@@ -96,13 +96,69 @@ struct input_walker {
 };
 
 template <typename Simulate>
-int run_inputs(uint64_t seed, uint64_t first, int n, int threads, const Simulate &simulate) {
+int run_inputs(uint64_t seed, uint64_t first, int n, int threads, const Simulate &simulate,
+               sampling::detail::run_watch *watch = nullptr) {
     std::atomic<bool> failed{false};
-    const bool ran = sampling::detail::run_chunked(n, threads, [=, &failed] {
-        return input_walker<Simulate>{simulation_walker(seed, first, false), simulate, &failed};
-    });
+    const bool ran = sampling::detail::run_chunked(
+        n, threads,
+        [=, &failed] {
+            return input_walker<Simulate>{simulation_walker(seed, first, false), simulate, &failed};
+        },
+        watch);
     if (!ran) return SAMPLING_ERROR_RESOURCES;
+    if (watch != nullptr && watch->stopped() && watch->completed() < n) return SAMPLING_STOPPED;
     return failed.load() ? SAMPLING_ERROR_LABEL : SAMPLING_OK;
+}
+
+// The outcome of one simulation, or k of them, written for row j: NaN when
+// the model asked for a bad label.
+struct one_outcome {
+    input_model_fn model;
+    void *context;
+    double *out;
+    void operator()(int j, sample_simulation *sim) const {
+        const double x = model(context, sim);
+        out[j] = sim->bad_label ? not_a_number : x;
+    }
+};
+
+struct row_of_outcomes {
+    input_model_rows_fn model;
+    void *context;
+    size_t width;
+    double *out;
+    void operator()(int j, sample_simulation *sim) const {
+        double *row = out + static_cast<size_t>(j) * width;
+        model(context, sim, row);
+        if (sim->bad_label)
+            for (size_t i = 0; i < width; ++i) row[i] = not_a_number;
+    }
+};
+
+// The checks of a described run, before anything is called.
+int check_described(const sample_run *run, const double *out, int n) {
+    if (run->model == nullptr && run->k < 1) return SAMPLING_ERROR_COUNT;
+    const bool one_model = (run->model != nullptr) != (run->rows_model != nullptr);
+    return sampling::detail::check_model_run(one_model, out != nullptr, run->first, n);
+}
+
+int run_described(const sample_run *run, double *out, int n) {
+    if (run == nullptr) return SAMPLING_ERROR_NULL;
+    if (run->done != nullptr) *run->done = 0;
+    const int status = check_described(run, out, n);
+    if (status != SAMPLING_OK || n == 0) return status;
+    const bool rows = run->model == nullptr;
+    sampling::detail::run_watch watch(run->watch, run->watch_context, n);
+    sampling::detail::run_watch *const watched = run->watch != nullptr ? &watch : nullptr;
+    const int ran =
+        rows ? run_inputs(run->seed, run->first, n, run->threads,
+                          row_of_outcomes{run->rows_model, run->context, static_cast<size_t>(run->k), out},
+                          watched)
+             : run_inputs(run->seed, run->first, n, run->threads, one_outcome{run->model, run->context, out},
+                          watched);
+    if (run->done != nullptr && ran != SAMPLING_ERROR_RESOURCES)
+        *run->done = ran == SAMPLING_STOPPED ? watch.completed() : n;
+    return ran;
 }
 
 }  // namespace
@@ -122,28 +178,37 @@ uint64_t sample_input_state(uint64_t seed, uint64_t index, uint32_t label) {
     return run_stream_start(seed, (index << SAMPLING_MODEL_STREAM_BITS) + label_offset(label));
 }
 
+void sample_run_init(sample_run *run) {
+    if (run == nullptr) return;
+    *run = sample_run{};
+    run->k = 1;
+}
+
+int sample_run_model(const sample_run *run, double *out, int n) { return run_described(run, out, n); }
+
 int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
                         int n, int threads) {
-    const int status = sampling::detail::check_model_run(model != nullptr, out != nullptr, first, n);
-    if (status != SAMPLING_OK || n == 0) return status;
-    return run_inputs(seed, first, n, threads, [=](int j, sample_simulation *sim) {
-        const double x = model(context, sim);
-        out[j] = sim->bad_label ? not_a_number : x;
-    });
+    sample_run run;
+    sample_run_init(&run);
+    run.model = model;
+    run.context = context;
+    run.seed = seed;
+    run.first = first;
+    run.threads = threads;
+    return run_described(&run, out, n);
 }
 
 int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
                              double *out, int n, int threads) {
-    if (k < 1) return SAMPLING_ERROR_COUNT;
-    const int status = sampling::detail::check_model_run(model != nullptr, out != nullptr, first, n);
-    if (status != SAMPLING_OK || n == 0) return status;
-    const size_t width = static_cast<size_t>(k);
-    return run_inputs(seed, first, n, threads, [=](int j, sample_simulation *sim) {
-        double *row = out + static_cast<size_t>(j) * width;
-        model(context, sim, row);
-        if (sim->bad_label)
-            for (size_t i = 0; i < width; ++i) row[i] = not_a_number;
-    });
+    sample_run run;
+    sample_run_init(&run);
+    run.rows_model = model;
+    run.k = k;
+    run.context = context;
+    run.seed = seed;
+    run.first = first;
+    run.threads = threads;
+    return run_described(&run, out, n);
 }
 
 }  // extern "C"

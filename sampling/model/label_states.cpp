@@ -23,8 +23,9 @@ struct start_walker {
     bool ready() const { return true; }
     void walk(int lo, int hi) const {
         const uint64_t simulation = rows.first + rows.stride * static_cast<uint64_t>(lo) + rows.offset;
-        uint64_t s = sampling::detail::run_stream_start(
-            rows.seed, (simulation << SAMPLING_MODEL_STREAM_BITS) + uint64_t{rows.label} * SAMPLING_INPUT_STEPS);
+        uint64_t s =
+            sampling::detail::run_stream_start(rows.seed, (simulation << SAMPLING_MODEL_STREAM_BITS) +
+                                                              uint64_t{rows.label} * SAMPLING_INPUT_STEPS);
         for (int i = lo;;) {
             states[i] = s;
             if (++i == hi) break;
@@ -48,7 +49,8 @@ namespace sampling::detail {
 
 int check_label_rows(uint64_t first, int n, uint64_t stride) {
     int status = check_model_run(true, true, first, n);
-    if (status == SAMPLING_OK && stride == 2) status = check_model_run(true, true, first + static_cast<uint64_t>(n), n);
+    if (status == SAMPLING_OK && stride == 2)
+        status = check_model_run(true, true, first + static_cast<uint64_t>(n), n);
     return status;
 }
 
