@@ -66,7 +66,8 @@ sampling::detail::precision_target to_target(py::handle half_width, py::handle p
                                              py::handle relative) {
     const bool mean = p.is_none();
     return {mean ? SAMPLING_WATCH_MEAN : SAMPLING_WATCH_QUANTILE, mean ? 0.0 : to_real(p, "p"),
-            to_real(confidence, "confidence"), to_real(half_width, "half_width"), to_flag(relative, "relative")};
+            to_real(confidence, "confidence"), to_real(half_width, "half_width"),
+            to_flag(relative, "relative")};
 }
 
 // Raises what sample_model_until would refuse, naming the argument: a
@@ -75,16 +76,16 @@ void check_arguments(const sampling::detail::precision_target &t, int start, int
     const int status = sampling::detail::check_until(t, start, limit);
     const std::string code = std::string(" (") + sampling_status_name(status) + ")";
     if (status == SAMPLING_ERROR_COUNT)
-        throw py::value_error("until: start must be in [1, limit], got " + std::to_string(start) + " with limit " +
-                              std::to_string(limit) + code);
+        throw py::value_error("until: start must be in [1, limit], got " + std::to_string(start) +
+                              " with limit " + std::to_string(limit) + code);
     if (status == SAMPLING_OK) return;
     const sampling::detail::target_fault fault = sampling::detail::find_target_fault(t);
     throw py::value_error("until: " + std::string(fault.field) + " must be " + fault.domain + ", got " +
                           std::string(py::repr(py::float_(fault.value))) + code);
 }
 
-py::tuple until(py::handle model, py::handle simulations, py::handle seed, py::handle half_width, py::handle p,
-                py::handle confidence, py::handle relative, const int_argument &start_in,
+py::tuple until(py::handle model, py::handle simulations, py::handle seed, py::handle half_width,
+                py::handle p, py::handle confidence, py::handle relative, const int_argument &start_in,
                 const int_argument &limit_in, const int_argument &threads) {
     to_state(seed, "seed");  // checked, as the threads, before anything runs
     to_int(threads, "threads");
@@ -96,7 +97,8 @@ py::tuple until(py::handle model, py::handle simulations, py::handle seed, py::h
     int done = 0, status;
     {
         py::gil_scoped_release unlocked;
-        status = sampling::detail::run_until(run_python_model, &r, t, start, limit, out.mutable_data(), &done);
+        status =
+            sampling::detail::run_until(run_python_model, &r, t, start, limit, out.mutable_data(), &done);
     }
     if (r.failure) std::rethrow_exception(r.failure);
     if (status == SAMPLING_ERROR_NAN)

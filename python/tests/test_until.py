@@ -72,13 +72,15 @@ BAD_ARGUMENTS = [
     ("float start", dict(start=10.0), TypeError, "start must be an int, not float"),
     ("p above 1", dict(target=sampling.Precision(1.0, p=1.5)), ValueError,
      "p must be in [0, 1], got 1.5 (SAMPLING_ERROR_RANGE)"),
-    ("p NaN", dict(target=sampling.Precision(1.0, p=float("nan"))), ValueError, "p must be in [0, 1], got nan"),
+    ("p NaN", dict(target=sampling.Precision(1.0, p=float("nan"))), ValueError,
+     "p must be in [0, 1], got nan"),
     ("confidence 1", dict(target=sampling.Precision(1.0, confidence=1.0)), ValueError,
      "confidence must be in (0, 1), got 1.0"),
     ("half_width 0", dict(target=sampling.Precision(0.0)), ValueError, "half_width must be above 0, got 0.0"),
     ("half_width NaN", dict(target=sampling.Precision(float("nan"), p=0.5)), ValueError,
      "half_width must be above 0, got nan"),
-    ("string half_width", dict(target=sampling.Precision("1")), TypeError, "half_width must be a real number"),
+    ("string half_width", dict(target=sampling.Precision("1")), TypeError,
+     "half_width must be a real number"),
     ("relative not a bool", dict(target=sampling.Precision(1.0, relative="yes")), TypeError,
      "relative must be a bool, not str"),
     ("target not a Precision", dict(target=(1.0, None, 0.95, False)), TypeError,
@@ -88,19 +90,20 @@ BAD_ARGUMENTS = [
 ]
 
 
-@pytest.mark.parametrize("what, arguments, exception, words", BAD_ARGUMENTS, ids=[c[0] for c in BAD_ARGUMENTS])
+@pytest.mark.parametrize("what, arguments, exception, words", BAD_ARGUMENTS,
+                         ids=[c[0] for c in BAD_ARGUMENTS])
 def test_bad_arguments_are_refused_before_the_model_runs(what, arguments, exception, words):
     with pytest.raises(exception) as raised:
         sampling.until(refuse, **dict(GOOD, **arguments))
     assert words in str(raised.value)
 
 
-def nan_at(index):
-    """plan_b with NaN as the outcome of simulation `index`."""
+def outcome_at(index, value):
+    """plan_b with `value` as the outcome of simulation `index`."""
     def model(sims):
         cost = plan_b(sims)
         if sims.first <= index < sims.first + sims.n:
-            cost[index - sims.first] = np.nan
+            cost[index - sims.first] = value
         return cost
 
     return model
@@ -119,11 +122,11 @@ def raises(sims):
 # 1000), for the mean as for a quantile, and so is an infinity for the mean,
 # whose spread is then not finite.
 FAILED_RUNS = [
-    ("NaN, the mean", nan_at(1500), MEAN, ValueError, "the outcomes of the first 2000 simulations"),
-    ("NaN, a quantile", nan_at(1500), sampling.Precision(1.0, p=0.9), ValueError,
+    ("NaN, the mean", outcome_at(1500, np.nan), MEAN, ValueError,
+     "the outcomes of the first 2000 simulations"),
+    ("NaN, a quantile", outcome_at(1500, np.nan), sampling.Precision(1.0, p=0.9), ValueError,
      "the first 2000 simulations: a NaN in the data, or a mean or spread not finite (SAMPLING_ERROR_NAN)"),
-    ("infinity, the mean", lambda sims: np.where(np.arange(sims.n) + sims.first == 1500, np.inf, plan_b(sims)),
-     MEAN, ValueError, "the first 2000 simulations"),
+    ("infinity, the mean", outcome_at(1500, np.inf), MEAN, ValueError, "the first 2000 simulations"),
     ("outcomes of the wrong shape", lambda sims: np.zeros((sims.n, 1)), MEAN, ValueError,
      "the model returned an array of shape (1000, 1), not (1000,)"),
     ("outcomes that are not numbers", lambda sims: ["a"] * sims.n, MEAN, TypeError, "real numbers"),
@@ -133,7 +136,8 @@ FAILED_RUNS = [
 ]
 
 
-@pytest.mark.parametrize("what, model, target, exception, words", FAILED_RUNS, ids=[c[0] for c in FAILED_RUNS])
+@pytest.mark.parametrize("what, model, target, exception, words", FAILED_RUNS,
+                         ids=[c[0] for c in FAILED_RUNS])
 def test_a_failed_run_raises(what, model, target, exception, words):
     with pytest.raises(exception) as raised:
         sampling.until(model, 2026, target, 1000, 100_000)
@@ -142,6 +146,6 @@ def test_a_failed_run_raises(what, model, target, exception, words):
 
 def test_an_infinity_is_no_nan_for_a_quantile():
     # The order statistics take it as it is, as sample_model_until does.
-    model = lambda sims: np.where(np.arange(sims.n) + sims.first == 10, np.inf, plan_b(sims))  # noqa: E731
-    got = sampling.until(model, 2026, sampling.Precision(0.05, p=0.5, relative=True), 1000, 100_000)
+    median = sampling.Precision(0.05, p=0.5, relative=True)
+    got = sampling.until(outcome_at(10, np.inf), 2026, median, 1000, 100_000)
     assert got.met and np.isinf(got.values[10])

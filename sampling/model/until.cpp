@@ -170,7 +170,8 @@ int run_until(until_run_fn run, void *context, const precision_target &t, int st
         if (ran == SAMPLING_ERROR_LABEL) *done = n;  // written, NaN where a label was bad
         if (ran != SAMPLING_OK) return ran;
         *done = n;
-        const int status = t.watch == SAMPLING_WATCH_MEAN ? check_mean(t, out, n) : quantile(t, out, n, checked);
+        const int status =
+            t.watch == SAMPLING_WATCH_MEAN ? check_mean(t, out, n) : quantile(t, out, n, checked);
         if (status != SAMPLING_NOT_PRECISE || n == limit) return status;
     }
 }
