@@ -47,12 +47,23 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/samplingConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/samplingConfig.cmake ${PROJECT_BINARY_DIR}/samplingConfigVersion.cmake
   DESTINATION ${SAMPLING_CMAKE_DIR})
 
-# The library is C++ inside: a C program linking it needs the C++ runtime,
-# threads and the math library.
+# The library is C++ inside: a C program linking it needs the C++ runtime
+# (SAMPLING_CXX_RUNTIME, found in sampling/CMakeLists.txt, which links it for
+# CMake's C consumers), threads and the math library.
 if(BUILD_SHARED_LIBS)
   set(SAMPLING_PC_LIBS "")
 else()
-  set(SAMPLING_PC_LIBS "-lstdc++ -lm -pthread")
+  set(_sampling_pc_libs ${SAMPLING_CXX_RUNTIME} m)
+  list(REMOVE_DUPLICATES _sampling_pc_libs)
+  set(SAMPLING_PC_LIBS "")
+  foreach(_lib IN LISTS _sampling_pc_libs)
+    if(IS_ABSOLUTE "${_lib}")  # a library the compiler named by its path
+      string(APPEND SAMPLING_PC_LIBS "${_lib} ")
+    else()
+      string(APPEND SAMPLING_PC_LIBS "-l${_lib} ")
+    endif()
+  endforeach()
+  string(APPEND SAMPLING_PC_LIBS "-pthread")
 endif()
 # From <prefix>/<libdir>/pkgconfig back up to <prefix>.
 file(RELATIVE_PATH SAMPLING_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
