@@ -42,7 +42,11 @@ bool run_blocks(int workers, block_range blocks, OnThread on_thread,
         workers,
         [&next, blocks, count, on_thread](int index) {
             const auto claim = [&next, blocks, count](auto &&range) {
-                for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+                // A helper orphaned by a fork from its model stops: no caller
+                // reads what it would walk (pool.h).
+                while (!orphaned_helper()) {
+                    const int b = next.fetch_add(1, std::memory_order_relaxed);
+                    if (b >= count) return;
                     const int lo = blocks.from + b * blocks.size;
                     range(lo, lo + std::min(blocks.size, blocks.to - lo));  // no overflow near INT_MAX
                 }

@@ -33,13 +33,21 @@
 // what it means is read under the lock.
 //
 // fork: the child has only the forking thread, so its pool starts empty (the
-// lock, held across the fork, is released there and the condition renewed).
+// lock, held across the fork, is released there and the condition renewed)
+// and its later calls start helpers of their own.  A call interrupted by the
+// fork (forked from a model) waits in the child for none of the helpers it
+// was lent: they are not there (a call remembers the fork count it started
+// at).  A child forked on a helper has no caller to return to: its thread
+// gets back the signal mask of the thread that started the helper, its run
+// claims no more chunks, and when its seat is done the child ends with
+// _exit(0) (threads.h).
 // exit: the handler closes the pool (later calls run inline) and, when every
 // helper is parked, wakes them to leave and joins them; a helper still
 // running (exit called from inside a model) is left to the process's end.
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,8 +62,9 @@ namespace {
 
 constexpr int most_helpers = 1023;  // resolve_threads gives at most 1024 threads
 
-thread_local int call_depth = 0;      // scopes of calls open on this thread
-thread_local bool on_helper = false;  // a pool helper
+thread_local int call_depth = 0;     // scopes of calls open on this thread
+thread_local int helper_index = -1;  // a pool helper's index; -1 on the program's threads
+thread_local bool orphan = false;    // a helper in the child of a fork: its call's caller is not there
 
 enum class seat_state : uint8_t { idle, lent, running };
 
@@ -67,6 +76,7 @@ struct helper {
     int seat = 0;                 // the index its call's body runs with
     unsigned mask_version = 0;    // the pool's mask it runs on
     pthread_t thread{};
+    sigset_t starter_mask{};  // the signals its starter blocked: a child forked on it gets them
 };
 
 struct pool_state {
@@ -84,6 +94,7 @@ struct pool_state {
     int idle_count = 0;
     int idle[most_helpers] = {};
     bool closed = false;  // after exit: calls run inline
+    unsigned forks = 0;   // forks this process is the child of (counted in the child)
     // The CPUs helpers run on: the latest caller's affinity mask, so
     // helpers follow a process whose mask changes, as new threads would.
     cpu_set_t mask{};
@@ -118,7 +129,7 @@ void park(int index) {
 void *helper_main(void *arg) {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(arg));
     helper &h = pool.helpers[index];
-    on_helper = true;
+    helper_index = index;
     uint32_t seen = 0;
     for (;;) {
         helper_call *call = nullptr;
@@ -142,6 +153,7 @@ void *helper_main(void *arg) {
         if (call != nullptr) {
             if (new_mask) sched_setaffinity(0, sizeof mask, &mask);
             call->seat(call->body, seat);
+            if (orphan) _exit(0);  // forked from its model: no caller, no pool here
             // The call may return as soon as its count reaches 0: it is not
             // touched again.  A caller that blocked waits under the lock.
             const bool last = call->running.fetch_sub(1, std::memory_order_acq_rel) == 1;
@@ -168,12 +180,12 @@ bool start_helper(helper_call *call, int seat) {
     h.call = call;
     h.seat = seat;
     h.mask_version = pool.mask_version;  // it inherits its creator's mask
-    sigset_t all, old;
+    sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_sigmask(SIG_SETMASK, &all, &h.starter_mask);
     const int failed =
         pthread_create(&h.thread, nullptr, helper_main, reinterpret_cast<void *>(intptr_t{index}));
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    pthread_sigmask(SIG_SETMASK, &h.starter_mask, nullptr);
     if (failed != 0) {
         h.state = seat_state::idle;
         h.call = nullptr;
@@ -183,10 +195,16 @@ bool start_helper(helper_call *call, int seat) {
     return true;
 }
 
-// The child of a fork has only the thread that forked: no helpers.
+// The child of a fork has only the thread that forked: no helpers.  Forked
+// on a helper, that thread is an orphan that signals can reach again.
 void prepare_fork() { pthread_mutex_lock(&pool.lock); }
 void parent_after_fork() { pthread_mutex_unlock(&pool.lock); }
 void child_after_fork() {
+    ++pool.forks;
+    if (helper_index >= 0) {
+        orphan = true;
+        pthread_sigmask(SIG_SETMASK, &pool.helpers[helper_index].starter_mask, nullptr);
+    }
     for (int i = 0; i < pool.started; ++i) {
         helper &h = pool.helpers[i];
         h.wake.store(0, std::memory_order_relaxed);
@@ -237,15 +255,17 @@ void wait_for_seats(const std::atomic<int> &running) {
 
 namespace sampling::detail {
 
-bool inside_call() { return call_depth > 0 || on_helper; }
+bool inside_call() { return call_depth > 0 || helper_index >= 0; }
+
+bool orphaned_helper() { return orphan; }
 
 call_scope::call_scope() { ++call_depth; }
 call_scope::~call_scope() { --call_depth; }
 
 helper_call::helper_call(int workers, seat_fn seat_body, void *body_, late_helpers late_)
-    : seat(seat_body), body(body_), late(late_) {
+    : seat(seat_body), body(body_), late(late_), forks(pool.forks) {
     const int wanted = std::min(workers - 1, most_helpers);
-    if (wanted < 1 || on_helper) return;
+    if (wanted < 1 || helper_index >= 0) return;
     static pthread_once_t handlers = PTHREAD_ONCE_INIT;
     pthread_once(&handlers, install_handlers);
     cpu_set_t mine;
@@ -276,6 +296,7 @@ helper_call::helper_call(int workers, seat_fn seat_body, void *body_, late_helpe
 
 helper_call::~helper_call() {
     if (running.load(std::memory_order_acquire) == 0) return;
+    if (forks != pool.forks) return;  // the child of a fork from a model: its helpers are not here
     if (late == late_helpers::taken_back) {
         const locked hold;
         for (int i = 0; i < pool.started; ++i) {

@@ -18,6 +18,11 @@ namespace sampling::detail {
 // it can never wait for helpers busy with the call around it.
 bool inside_call();
 
+// Whether the calling thread is a helper in the child of a fork made from
+// its model: the call it runs a seat of has no caller in this process, so
+// it claims no more work, and ends the child once its seat is done.
+bool orphaned_helper();
+
 // Marks the calling thread as inside a call while it lives (nested scopes
 // count).
 class call_scope {
@@ -51,6 +56,8 @@ class helper_call {
     const seat_fn seat;
     void *const body;
     const late_helpers late;
+    const unsigned forks;         // the process's forks when the call started: another count
+                                  // means this is a child, without the helpers lent
     std::atomic<int> running{0};  // seats lent and not yet finished or taken back
 };
 

@@ -2,23 +2,29 @@
 // drawn.  A spread model run walks each thread's simulations in increasing
 // order; calls from inside a model run inline on that thread (no deadlock,
 // no thread beyond the CPUs); several user threads may call at once; a
-// forked child can call the library; and the thread count follows an
-// affinity change, helpers included.  (Exiting with the pool alive is
-// tests/programs/pool_exit.cpp: it needs a fresh process.)  The Threads
-// tests also run under ThreadSanitizer; the Pool tests fork, each in a child
-// process with an alarm, so a hang or a crash is a failed test.
+// forked child can call the library, and so can one forked from inside a
+// spread model, on the calling thread or on a helper, which never hangs;
+// and the thread count follows an affinity change, helpers included.
+// (Exiting with the pool alive is tests/programs/pool_exit.cpp: it needs a
+// fresh process.)  The Threads tests also run under ThreadSanitizer; the
+// Pool tests fork, each in a child process with an alarm, so a hang or a
+// crash is a failed test.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -280,6 +286,144 @@ TEST(Pool, ThreadCountFollowsAnAffinityChange) {
     });
     EXPECT_EQ(status, 0) << "2: not spread at first; 3: not alone on one CPU; 4: not two threads on two; "
                             "5: a helper ran outside the new mask";
+}
+
+// ---- fork() from inside a spread model --------------------------------------------
+
+// A fork from inside a model whose run is spread over helpers, on the
+// calling thread and on a helper (threads.h): the child either makes a
+// small fill and _exits, or returns from the model.  No child may hang or
+// keep every signal blocked, and the parent's run keeps its bits.  The
+// parent polls for the child and kills it after a minute, so a child that
+// hangs fails the test instead of hanging it.
+
+using clock_type = std::chrono::steady_clock;
+
+// The child's exit codes.
+enum child_code { child_ok = 0, child_wrong_fill = 2, child_signals_blocked = 3, child_run_failed = 4 };
+
+enum class forks_on { calling_thread, helper };
+
+struct fork_case {
+    const char *name;
+    forks_on where;
+    bool child_returns;  // the child returns from the model; otherwise it fills and _exits
+};
+
+// A run of about 50 us a simulation that forks once from its model, on the
+// thread the case names.  The calling thread's simulations after its first
+// (the timed probe, before any helper is lent) wait, for at most 10 s, until
+// the fork is made, and a fork on the calling thread waits until a helper
+// has run a simulation: so the fork comes while the run is spread.
+struct fork_run {
+    fork_case how;
+    pthread_t caller = pthread_self();
+    pid_t parent = getpid();
+    std::atomic<int> caller_calls{0};
+    std::atomic<bool> helper_ran{false}, forked{false};
+    std::atomic<pid_t> child{-1};
+};
+
+// n draws of normal(0, 1) filled on every CPU equal the loop of single draws.
+bool fill_matches(uint64_t seed, int n) {
+    std::vector<double> filled(static_cast<size_t>(n));
+    uint64_t a = seed, b = seed;
+    sample_fill_normal(0, 1, filled.data(), n, 0, &a);
+    for (double x : filled)
+        if (x != sample_normal(0, 1, &b)) return false;
+    return a == b;
+}
+
+bool signals_reach(int signal) {
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    return sigismember(&blocked, signal) == 0;
+}
+
+// In the child, inside the model.
+void child_in_model(const fork_run &run) {
+    if (!signals_reach(SIGTERM)) _exit(child_signals_blocked);
+    if (!fill_matches(77, 20000)) _exit(child_wrong_fill);
+    if (!run.how.child_returns) _exit(child_ok);
+}
+
+void wait_until(const std::atomic<bool> &flag, clock_type::time_point start) {
+    while (!flag.load() && clock_type::now() - start < std::chrono::seconds(10)) std::this_thread::yield();
+}
+
+double forking_model(void *context, uint64_t *s) {
+    auto *run = static_cast<fork_run *>(context);
+    const bool on_caller = pthread_equal(pthread_self(), run->caller) != 0;
+    const auto start = clock_type::now();
+    if (!on_caller) run->helper_ran = true;
+    while (clock_type::now() - start < std::chrono::microseconds(50)) {
+    }
+    const bool later_on_caller = on_caller && run->caller_calls.fetch_add(1) >= 1;
+    const bool here = on_caller == (run->how.where == forks_on::calling_thread);
+    if (later_on_caller && here) wait_until(run->helper_ran, start);
+    if (here && (!on_caller || later_on_caller) && !run->forked.exchange(true)) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            child_in_model(*run);
+            return sample_unit_normal(s);  // returns into the interrupted run
+        }
+        run->child = pid;
+    }
+    if (later_on_caller) wait_until(run->forked, start);
+    return sample_unit_normal(s);
+}
+
+// The child's exit code, or a description of how it did not exit.  Polls,
+// and kills the child after 60 s.
+std::string child_end(pid_t pid) {
+    if (pid <= 0) return "no child";
+    int status = 0;
+    const auto start = clock_type::now();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (clock_type::now() - start > std::chrono::seconds(60)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return "hung: killed";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+TEST(Threads, ForkFromInsideASpreadModel) {
+    if (sampling_available_cpus() < 2) GTEST_SKIP() << "one CPU: no run is spread";
+    const fork_case cases[] = {
+        {"on the calling thread, the child fills and _exits", forks_on::calling_thread, false},
+        {"on a helper, the child fills and _exits", forks_on::helper, false},
+        {"on the calling thread, the child returns into the run", forks_on::calling_thread, true},
+        {"on a helper, the child returns into the run", forks_on::helper, true},
+    };
+    const int n = 2000;
+    const uint64_t seed = 31;
+    const std::vector<double> expected = replayed(seed, n, sample_unit_normal);
+    for (const fork_case &how : cases) {
+        fork_run run;
+        run.how = how;
+        std::vector<double> out(static_cast<size_t>(n));
+        std::fflush(nullptr);
+        const int status = sample_model(forking_model, &run, seed, 0, out.data(), n, 0);
+        if (getpid() != run.parent) {
+            // The child forked on the calling thread, back from its run: the
+            // pool forms again here (ThreadSanitizer starts no threads in
+            // the child of a process with threads).
+            if (status != SAMPLING_OK) _exit(child_run_failed);
+#ifndef SAMPLING_TSAN
+            if (!fill_matches(78, 300000)) _exit(child_wrong_fill);
+#endif
+            _exit(child_ok);
+        }
+        EXPECT_EQ(status, SAMPLING_OK) << how.name;
+        EXPECT_EQ(out, expected) << how.name;
+        ASSERT_TRUE(run.forked.load()) << how.name << ": no fork (no helper ran in 10 s)";
+        EXPECT_EQ(child_end(run.child.load()), "exit 0")
+            << how.name << " (exit 2: wrong bits; 3: signals blocked; 4: the run failed)";
+    }
 }
 
 }  // namespace
