@@ -103,12 +103,14 @@ static void tornado(const double *rows, int n, double *x, double *y, FILE *out) 
 
 int main(int argc, char **argv) {
     enum { TORNADO_SIMULATIONS = 100000 };
+    static const struct project_cost_tool tool = {"compare_plans", "", "", NULL, 0, 0, 0};
     int n = 0, threads = 0, i, k, status, top[3] = {-1, -1, -1}, rows_n;
     uint64_t seed = 0;
     double *a, *b, *work, *rows;
     double mean_a, mean_b, cheaper = 0.0, qa[2], qb[2];
     double se_paired, se_independent;
-    if (project_cost_arguments(argc, argv, &n, &seed, &threads, stderr) != 0) return 2;
+    status = project_cost_arguments(&tool, argc, argv, &n, &seed, &threads);
+    if (status != PROJECT_COST_RUN) return status;
     rows_n = n < TORNADO_SIMULATIONS ? n : TORNADO_SIMULATIONS;
     a = malloc((size_t)n * sizeof *a);
     b = malloc((size_t)n * sizeof *b);

@@ -25,6 +25,12 @@ double project_inputs(void *context, sample_simulation *sim) {
     return project_total(context, sample_input(sim, 0));
 }
 
+const project_cost_tool tool = {
+    "estimate", "[--until W]",
+    "  --until W    run until the 95th percentile is known to +-W (0 < W < 1) at 95%,\n"
+    "               simulations being the most it may run\n",
+    nullptr, 0, PROJECT_COST_SIMULATIONS_ARGUMENT, 0};
+
 // W after --until: a number in (0, 1).
 bool read_width(const char *text, double *w) {
     char *end = nullptr;
@@ -32,26 +38,37 @@ bool read_width(const char *text, double *w) {
     return end != text && *end == '\0' && *w > 0.0 && *w < 1.0;
 }
 
+// Takes --until W out of the command line, wherever it stands, into *until;
+// the rest, the program's name first, goes to `rest`.
+int read_until(int argc, char **argv, double *until, std::vector<char *> *rest) {
+    rest->assign(argv, argv + 1);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--until") != 0) {
+            rest->push_back(argv[i]);
+        } else if (*until > 0.0) {
+            return project_cost_fail(&tool, "--until is given twice");
+        } else if (i + 1 == argc) {
+            return project_cost_fail(&tool, "--until needs a width W, 0 < W < 1");
+        } else if (!read_width(argv[++i], until)) {
+            return project_cost_fail(&tool, "--until needs a width W, 0 < W < 1, not '%s'", argv[i]);
+        }
+    }
+    return PROJECT_COST_RUN;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     double until = 0.0;
-    if (argc > 1 && std::strcmp(argv[1], "--until") == 0) {
-        if (argc < 3 || !read_width(argv[2], &until)) {
-            std::fprintf(stderr,
-                         "usage: %s [--until W] [simulations [seed [threads]]]\n"
-                         "  --until W  run until the 95th percentile is known to +-W (0 < W < 1) at 95%%,\n"
-                         "             simulations being the most it may run\n",
-                         argv[0]);
-            return 2;
-        }
-        argv[2] = argv[0];  // the rest of the command line, read as usual
-        argc -= 2;
-        argv += 2;
-    }
+    std::vector<char *> rest;
     int n = 0, threads = 0;
     uint64_t seed = 0;
-    if (project_cost_arguments(argc, argv, &n, &seed, &threads, stderr) != 0) return 2;
+    int command = project_cost_help(&tool, argc, argv);
+    if (command == PROJECT_COST_RUN) command = read_until(argc, argv, &until, &rest);
+    if (command == PROJECT_COST_RUN)
+        command = project_cost_arguments(&tool, static_cast<int>(rest.size()), rest.data(), &n, &seed,
+                                         &threads);
+    if (command != PROJECT_COST_RUN) return command;
     std::vector<double> total(static_cast<size_t>(n));
     int status;
     if (until > 0.0) {

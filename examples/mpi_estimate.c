@@ -12,6 +12,7 @@
 #include "sampling/sampling_mpi.h"
 
 int main(int argc, char **argv) {
+    struct project_cost_tool tool = {"mpi_estimate", "", "", NULL, 0, 0, 0};
     int rank = 0, n = 0, threads = 0, status, failed = 0;
     uint64_t seed = 0;
     double *total = NULL;
@@ -19,9 +20,11 @@ int main(int argc, char **argv) {
     MPI_Init(&argc, &argv);
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     /* Every rank reads the same command line; only the root speaks. */
-    if (project_cost_arguments(argc, argv, &n, &seed, &threads, rank == 0 ? stderr : NULL) != 0) {
+    tool.quiet = rank != 0;
+    status = project_cost_arguments(&tool, argc, argv, &n, &seed, &threads);
+    if (status != PROJECT_COST_RUN) {
         MPI_Finalize();
-        return 2;
+        return status;
     }
     if (rank == 0) {
         total = malloc((size_t)n * sizeof *total);

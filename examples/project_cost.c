@@ -2,6 +2,7 @@
 #include "project_cost.h"
 
 #include <errno.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -38,7 +39,67 @@ double project_total(void *context, uint64_t *seed) {
     return hours * rate + risk + 15000.0 * late;
 }
 
-int project_cost_number(const char *text, unsigned long long least, unsigned long long most,
+static const struct project_cost_argument shared_arguments[PROJECT_COST_SHARED_ARGUMENTS] = {
+    {"simulations", "", 1, 2147483647ULL, 0, 1, PROJECT_COST_SIMULATIONS},
+    {"seed", "", 0, UINT64_MAX, 0, 1, PROJECT_COST_SEED},
+    {"threads", ", 0 for every CPU", 0, 1024, 0, 1, 0},
+};
+
+/* The i-th positional argument of tool: its own, then the shared tail. */
+static const struct project_cost_argument *argument(const struct project_cost_tool *tool, int i) {
+    return i < tool->own_count ? &tool->own[i] : &shared_arguments[tool->shared_from + i - tool->own_count];
+}
+
+static int argument_count(const struct project_cost_tool *tool) {
+    return tool->own_count + PROJECT_COST_SHARED_ARGUMENTS - tool->shared_from;
+}
+
+static void print_argument(const struct project_cost_argument *a, FILE *out) {
+    fprintf(out, "  %-12s ", a->name);
+    if (a->is_text)
+        fputs(a->help, out);
+    else
+        fprintf(out, "%llu to %llu%s", a->least, a->most, a->help);
+    if (a->has_default) fprintf(out, " (default %llu)", a->fallback);
+    fputc('\n', out);
+}
+
+static void usage(const struct project_cost_tool *tool, FILE *out) {
+    const int n = argument_count(tool);
+    int i;
+    fprintf(out, "usage: %s%s%s", tool->name, tool->options[0] != '\0' ? " " : "", tool->options);
+    for (i = 0; i < n; ++i) fprintf(out, " %s%s", i < tool->own_count ? "" : "[", argument(tool, i)->name);
+    for (i = tool->own_count; i < n; ++i) fputc(']', out);
+    fputc('\n', out);
+    fputs(tool->options_help, out);
+    for (i = 0; i < n; ++i) print_argument(argument(tool, i), out);
+    fprintf(out, "  %-12s print this help and exit\n", "-h, --help");
+}
+
+int project_cost_help(const struct project_cost_tool *tool, int argc, char **argv) {
+    int i;
+    for (i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
+            if (!tool->quiet) usage(tool, stdout);
+            return PROJECT_COST_HELPED;
+        }
+    return PROJECT_COST_RUN;
+}
+
+int project_cost_fail(const struct project_cost_tool *tool, const char *format, ...) {
+    va_list args;
+    if (tool->quiet) return PROJECT_COST_BAD;
+    fprintf(stderr, "%s: ", tool->name);
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputs(" (try --help)\n", stderr);
+    return PROJECT_COST_BAD;
+}
+
+/* A whole decimal number in [least, most], digits only, into *value.
+ * Returns 0, or -1 for anything else. */
+static int whole_number(const char *text, unsigned long long least, unsigned long long most,
                         unsigned long long *value) {
     char *end = NULL;
     if (text[0] < '0' || text[0] > '9') return -1;
@@ -48,27 +109,41 @@ int project_cost_number(const char *text, unsigned long long least, unsigned lon
     return 0;
 }
 
-int project_cost_arguments(int argc, char **argv, int *simulations, uint64_t *seed, int *threads,
-                           FILE *errors) {
-    unsigned long long v[3] = {PROJECT_COST_SIMULATIONS, PROJECT_COST_SEED, 0};
-    const unsigned long long least[3] = {1, 0, 0}, most[3] = {2147483647ULL, UINT64_MAX, 1024};
-    int i;
-    if (argc > 4) goto usage;
-    for (i = 1; i < argc; ++i)
-        if (project_cost_number(argv[i], least[i - 1], most[i - 1], &v[i - 1]) != 0) goto usage;
-    *simulations = (int)v[0];
-    *seed = (uint64_t)v[1];
-    *threads = (int)v[2];
-    return 0;
-usage:
-    if (errors == NULL) return 2;
-    fprintf(errors,
-            "usage: %s [simulations [seed [threads]]]\n"
-            "  simulations  1 to 2147483647 (default %d)\n"
-            "  seed         any 64-bit value (default %llu)\n"
-            "  threads      0 for every CPU (the default), up to 1024\n",
-            argc > 0 ? argv[0] : "estimate", PROJECT_COST_SIMULATIONS, (unsigned long long)PROJECT_COST_SEED);
-    return 2;
+int project_cost_read(const struct project_cost_tool *tool, int argc, char **argv,
+                      unsigned long long *values, const char **texts) {
+    const int n = argument_count(tool);
+    int i, status = project_cost_help(tool, argc, argv);
+    if (status != PROJECT_COST_RUN) return status;
+    for (i = 0; i < n; ++i) {
+        values[i] = argument(tool, i)->fallback;
+        texts[i] = NULL;
+    }
+    for (i = 1; i < argc; ++i) {
+        const char *text = argv[i];
+        const struct project_cost_argument *a = i <= n ? argument(tool, i - 1) : NULL;
+        if (text[0] == '-' && text[1] != '\0') return project_cost_fail(tool, "unknown option %s", text);
+        if (a == NULL) return project_cost_fail(tool, "unexpected argument '%s'", text);
+        if (a->is_text)
+            texts[i - 1] = text;
+        else if (whole_number(text, a->least, a->most, &values[i - 1]) != 0)
+            return project_cost_fail(tool, "%s must be a whole number from %llu to %llu, not '%s'", a->name,
+                                     a->least, a->most, text);
+    }
+    if (argc - 1 < tool->own_count)
+        return project_cost_fail(tool, "%s is missing", argument(tool, argc - 1)->name);
+    return PROJECT_COST_RUN;
+}
+
+int project_cost_arguments(const struct project_cost_tool *tool, int argc, char **argv, int *simulations,
+                           uint64_t *seed, int *threads) {
+    unsigned long long v[PROJECT_COST_SHARED_ARGUMENTS];
+    const char *texts[PROJECT_COST_SHARED_ARGUMENTS];
+    const int status = project_cost_read(tool, argc, argv, v, texts);
+    if (status != PROJECT_COST_RUN) return status;
+    *simulations = (int)v[PROJECT_COST_SIMULATIONS_ARGUMENT];
+    *seed = (uint64_t)v[PROJECT_COST_SEED_ARGUMENT];
+    *threads = (int)v[PROJECT_COST_THREADS_ARGUMENT];
+    return status;
 }
 
 static void print_histogram(const double *totals, int n, double lo, double hi, FILE *out) {

@@ -12,35 +12,45 @@
 #include "project_cost.h"
 #include "sampling/sampling.h"
 
+/* The arguments, in their order: FIRST, COUNT, FILE, then the shared seed
+ * and threads. */
+enum { FIRST, COUNT, FILE_NAME, SEED, THREADS, ARGUMENTS };
+
+static const struct project_cost_argument slice[] = {
+    {"FIRST", ", the first simulation", 0, UINT64_MAX, 0, 0, 0},
+    {"COUNT", ", how many simulations", 0, 2147483647ULL, 0, 0, 0},
+    {"FILE", "the file the outcomes go to, as raw doubles", 0, 0, 1, 0, 0},
+};
+static const struct project_cost_tool tool = {
+    "run_slice", "", "", slice, (int)(sizeof slice / sizeof *slice), PROJECT_COST_SEED_ARGUMENT, 0};
+
 int main(int argc, char **argv) {
-    unsigned long long first, count, seed = PROJECT_COST_SEED, threads = 0;
+    unsigned long long v[ARGUMENTS], first, count;
+    const char *text[ARGUMENTS];
     double *out;
     FILE *file;
     int status, written;
-    if (argc < 4 || argc > 6 || project_cost_number(argv[1], 0, UINT64_MAX, &first) != 0 ||
-        project_cost_number(argv[2], 0, 2147483647ULL, &count) != 0 ||
-        (argc > 4 && project_cost_number(argv[4], 0, UINT64_MAX, &seed) != 0) ||
-        (argc > 5 && project_cost_number(argv[5], 0, 1024, &threads) != 0)) {
-        fprintf(stderr, "usage: run_slice FIRST COUNT FILE [seed [threads]]\n");
-        return 2;
-    }
+    status = project_cost_read(&tool, argc, argv, v, text);
+    if (status != PROJECT_COST_RUN) return status;
+    first = v[FIRST];
+    count = v[COUNT];
     out = malloc((count > 0 ? count : 1) * sizeof *out);
     if (out == NULL) {
         fprintf(stderr, "run_slice: cannot hold %llu outcomes\n", count);
         return 1;
     }
-    status = sample_model(project_total, NULL, seed, first, out, (int)count, (int)threads);
+    status = sample_model(project_total, NULL, v[SEED], first, out, (int)count, (int)v[THREADS]);
     if (status != SAMPLING_OK) {
         fprintf(stderr, "run_slice: the model run failed with code %d\n", status);
         free(out);
         return 1;
     }
-    file = fopen(argv[3], "wb");
+    file = fopen(text[FILE_NAME], "wb");
     written = file != NULL && fwrite(out, sizeof *out, count, file) == count;
     if (file != NULL && fclose(file) != 0) written = 0;
     free(out);
     if (!written) {
-        fprintf(stderr, "run_slice: cannot write %s\n", argv[3]);
+        fprintf(stderr, "run_slice: cannot write %s\n", text[FILE_NAME]);
         return 1;
     }
     return 0;
