@@ -27,6 +27,7 @@ constexpr status_text statuses[] = {
     {SAMPLING_NOT_PRECISE, "SAMPLING_NOT_PRECISE",
      "the simulations allowed were not enough for the precision"},
     {SAMPLING_STOPPED, "SAMPLING_STOPPED", "the caller's watch stopped the run"},
+    {SAMPLING_ERROR_OVERLAP, "SAMPLING_ERROR_OVERLAP", "an output array overlaps an input or another output"},
 };
 
 const status_text *text_of(int status) {

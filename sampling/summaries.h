@@ -55,13 +55,18 @@ double array_rank_correlation(const double *x, const double *y, int n);
  * REORDERS array in place (by selection, never a full sort, no allocation:
  * expected O(n log m) for the m positions of up to 64 probabilities, which
  * are taken 64 at a time).
- * NaN results: for every p when n < 1, when array or probabilities is null,
- * or when the array holds a NaN (the array is then left as it was); for one
- * p that is NaN or outside [0, 1].  Infinities: an interval from -inf to a
- * finite value gives -inf, and between equal infinities that infinity (where
- * the formula would give NaN); from -inf to +inf it gives NaN.
- * k < 1 or out null: nothing is done. */
-void array_quantiles(double *array, int n, const double *probabilities, int k, double *out);
+ * Returns SAMPLING_OK with out[0..k-1] written: NaN for a p that is NaN or
+ * outside [0, 1].  Infinities: an interval from -inf to a finite value gives
+ * -inf, and between equal infinities that infinity (where the formula would
+ * give NaN); from -inf to +inf it gives NaN.  SAMPLING_ERROR_NAN with every
+ * out NaN when n < 1, when array or probabilities is null, or when the array
+ * holds a NaN (the array is then left as it was).  Errors, in this order,
+ * writing and reordering nothing: SAMPLING_ERROR_COUNT for k < 0 (k = 0 is
+ * SAMPLING_OK, nothing done), SAMPLING_ERROR_NULL for a null out,
+ * SAMPLING_ERROR_OVERLAP when any two of out[0..k-1], array[0..n-1] and
+ * probabilities[0..k-1] share memory, except that out may be probabilities
+ * itself (the quantiles then replace their probabilities). */
+int array_quantiles(double *array, int n, const double *probabilities, int k, double *out);
 
 /* Edge i (0 <= i <= bins) of the histogram's equal-width bins:
  * low + i * ((high - low) / bins), with edge bins exactly high.  bins < 1
@@ -76,7 +81,8 @@ double array_histogram_edge(double low, double high, int bins, int i);
  * with nothing written: SAMPLING_ERROR_COUNT for n < 0 or bins < 1,
  * SAMPLING_ERROR_NULL for a null counts (or array with n >= 1),
  * SAMPLING_ERROR_BOUNDS unless low and high are finite, low < high and
- * high - low is finite. */
+ * high - low is finite, SAMPLING_ERROR_OVERLAP when any two of
+ * counts[0..bins-1], *left_out and array[0..n-1] share memory. */
 int array_histogram(const double *array, int n, double low, double high, int bins, uint64_t *counts,
                     uint64_t *left_out);
 
@@ -107,7 +113,8 @@ double normal_quantile(double p);
  * this order, writing and reordering nothing: SAMPLING_ERROR_COUNT for
  * n < 1, SAMPLING_ERROR_NULL for a null array, low or high,
  * SAMPLING_ERROR_RANGE for p outside [0, 1] or confidence outside (0, 1)
- * (NaN included). */
+ * (NaN included), SAMPLING_ERROR_OVERLAP when any two of *low, *high,
+ * *coverage and array[0..n-1] share memory. */
 int array_quantile_interval(double *array, int n, double p, double confidence, double *low, double *high,
                             double *coverage);
 
@@ -120,8 +127,8 @@ int array_quantile_interval(double *array, int n, double p, double confidence, d
  * as in the self-test, 7% and 21%.  Returns SAMPLING_OK;
  * SAMPLING_ERROR_TOO_FEW for n = 1: -inf and +inf; SAMPLING_ERROR_NAN, both
  * NaN, when the mean or s is not finite (a NaN or an infinity in the data,
- * or sums that overflow).  Errors as array_quantile_interval's (without p),
- * writing nothing. */
+ * or sums that overflow).  Errors as array_quantile_interval's (without p
+ * and coverage), writing nothing. */
 int array_mean_interval(const double *array, int n, double confidence, double *low, double *high);
 
 #ifdef __cplusplus

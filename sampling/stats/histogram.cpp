@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "sampling/stats/overlap.h"
 #include "sampling/summaries.h"
 
 namespace {
@@ -33,6 +34,10 @@ int array_histogram(const double *array, int n, double low, double high, int bin
     if (counts == nullptr || (n >= 1 && array == nullptr)) return SAMPLING_ERROR_NULL;
     if (!(std::isfinite(low) && std::isfinite(high) && low < high && std::isfinite(high - low)))
         return SAMPLING_ERROR_BOUNDS;
+    using sampling::detail::overlaps;
+    if (overlaps(counts, bins, array, n) || overlaps(left_out, 1, array, n) ||
+        overlaps(left_out, 1, counts, bins))
+        return SAMPLING_ERROR_OVERLAP;
     const double step = (high - low) / static_cast<double>(bins);
     const double scale = static_cast<double>(bins) / (high - low);
     for (int b = 0; b < bins; ++b) counts[b] = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "sampling/stats/arrays.h"
+#include "sampling/stats/overlap.h"
 #include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/select.h"
 #include "sampling/summaries.h"
@@ -16,6 +17,21 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 bool is_confidence(double confidence) { return confidence > 0.0 && confidence < 1.0; }
 
+// Whether an interval's outputs (coverage may be null) overlap the data or
+// each other: a bound written into the data would change what the other
+// is read from, and two bounds in one place lose one.
+bool outputs_overlap(const double *array, int n, const double *low, const double *high,
+                     const double *coverage) {
+    using sampling::detail::overlaps;
+    const double *outputs[] = {low, high, coverage};
+    for (int i = 0; i < 3; ++i) {
+        if (overlaps(outputs[i], 1, array, n)) return true;
+        for (int j = i + 1; j < 3; ++j)
+            if (overlaps(outputs[i], 1, outputs[j], 1)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -25,6 +41,7 @@ int array_quantile_interval(double *array, int n, double p, double confidence, d
     if (n < 1) return SAMPLING_ERROR_COUNT;
     if (array == nullptr || low == nullptr || high == nullptr) return SAMPLING_ERROR_NULL;
     if (!(p >= 0.0 && p <= 1.0) || !is_confidence(confidence)) return SAMPLING_ERROR_RANGE;
+    if (outputs_overlap(array, n, low, high, coverage)) return SAMPLING_ERROR_OVERLAP;
     if (sampling::detail::holds_nan(array, n)) {
         *low = *high = not_a_number;
         if (coverage != nullptr) *coverage = not_a_number;
@@ -47,6 +64,7 @@ int array_mean_interval(const double *array, int n, double confidence, double *l
     if (n < 1) return SAMPLING_ERROR_COUNT;
     if (array == nullptr || low == nullptr || high == nullptr) return SAMPLING_ERROR_NULL;
     if (!is_confidence(confidence)) return SAMPLING_ERROR_RANGE;
+    if (outputs_overlap(array, n, low, high, nullptr)) return SAMPLING_ERROR_OVERLAP;
     const double mean = array_mean(array, n);
     if (!std::isfinite(mean)) {
         *low = *high = not_a_number;

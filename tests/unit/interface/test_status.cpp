@@ -29,6 +29,7 @@ TEST(Status, EveryCodeHasItsNameAndAReason) {
         STATUS_ROW(SAMPLING_ERROR_NAN),
         STATUS_ROW(SAMPLING_NOT_PRECISE),
         STATUS_ROW(SAMPLING_STOPPED),
+        STATUS_ROW(SAMPLING_ERROR_OVERLAP),
     };
     std::set<std::string> reasons;
     for (const auto &c : codes) {
@@ -40,7 +41,7 @@ TEST(Status, EveryCodeHasItsNameAndAReason) {
 }
 
 TEST(Status, AValueThatIsNoCode) {
-    for (int value : {-1, 12, 1000, INT_MIN, INT_MAX}) {
+    for (int value : {-1, 13, 1000, INT_MIN, INT_MAX}) {
         EXPECT_STREQ(sampling_status_name(value), "SAMPLING_UNKNOWN_STATUS") << value;
         EXPECT_STREQ(sampling_status_reason(value), "not a status code of this library") << value;
     }

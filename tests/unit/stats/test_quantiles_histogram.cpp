@@ -135,6 +135,18 @@ TEST(Quantiles, NothingToReadGivesNaN) {
     array_quantiles(a, 1, p, 2, nullptr);  // no out: nothing done
 }
 
+// out may be the probabilities themselves: each is read before its quantile
+// is written, in batches of 64 too (other overlaps: test_bad_inputs.cpp).
+TEST(Quantiles, MayReplaceTheirProbabilities) {
+    std::vector<double> data(1000), p(150);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<double>((i * 7919) % 1000);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<double>((i * 37) % 150) / 149.0;
+    std::vector<double> copy = data, expected(p.size());
+    ASSERT_EQ(array_quantiles(copy.data(), 1000, p.data(), 150, expected.data()), SAMPLING_OK);
+    ASSERT_EQ(array_quantiles(data.data(), 1000, p.data(), 150, p.data()), SAMPLING_OK);
+    EXPECT_EQ(p, expected);
+}
+
 // ---- Histogram -------------------------------------------------------------------
 
 TEST(Histogram, EdgesOutsideAndNaN) {
