@@ -1,10 +1,16 @@
 // Parameters outside the distributions' domains: every case returns at once
 // with the documented kind of value, and the state moves by the documented
-// number of steps (the suite's timeout catches a hang).
+// number of steps (the suite's timeout catches a hang).  The summaries that
+// return a value take their rows in that table too; the operations that
+// return a status code (model runs, runs until precise, the Sobol' indices,
+// the quantiles, intervals and histogram) have a table of their own: each
+// bad input gives its documented code, and calls and writes nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -169,9 +175,11 @@ std::vector<bad_case> cases() {
         {"discrete with null weights",
          [](uint64_t *s) { return sample_discrete(unit_weight, nullptr, 1, s); }, kind::not_a_number, 0},
         {"discrete with weights {inf, 1, 1}",
-         [](uint64_t *s) { return sample_discrete(three_values, infinite_first, 3, s); }, kind::not_a_number, 0},
+         [](uint64_t *s) { return sample_discrete(three_values, infinite_first, 3, s); }, kind::not_a_number,
+         0},
         {"discrete with weights {1, 1, -inf}",
-         [](uint64_t *s) { return sample_discrete(three_values, infinite_last, 3, s); }, kind::not_a_number, 0},
+         [](uint64_t *s) { return sample_discrete(three_values, infinite_last, 3, s); }, kind::not_a_number,
+         0},
         {"discrete whose weights' total overflows",
          [](uint64_t *s) { return sample_discrete(three_values, overflowing, 3, s); }, kind::not_a_number, 0},
         {"bernoulli(NaN)", [](uint64_t *s) { return sample_bernoulli(nan, s); }, kind::not_a_number, 0},
@@ -223,6 +231,23 @@ std::vector<bad_case> cases() {
          kind::not_a_number, 0},
         {"student t(inf): the normal", [](uint64_t *s) { return sample_student_t(inf, s); }, kind::finite, 2},
         {"student t(1e300)", [](uint64_t *s) { return sample_student_t(1e300, s); }, kind::finite, varies},
+        // Summaries that return a value, and take no state.
+        {"rank correlation of no values",
+         [](uint64_t *) { return array_rank_correlation(three_values, three_values, 0); }, kind::not_a_number,
+         0},
+        {"rank correlation with a constant y",
+         [](uint64_t *) { return array_rank_correlation(three_values, overflowing, 3); }, kind::not_a_number,
+         0},
+        {"rank correlation with an infinity",
+         [](uint64_t *) { return array_rank_correlation(three_values, infinite_first, 3); }, kind::finite, 0},
+        {"histogram edge of -1 bins", [](uint64_t *) { return array_histogram_edge(0, 1, -1, 0); },
+         kind::not_a_number, 0},
+        {"histogram edge of INT_MIN bins", [](uint64_t *) { return array_histogram_edge(0, 1, INT_MIN, 0); },
+         kind::not_a_number, 0},
+        {"histogram edge at i = INT_MIN",
+         [](uint64_t *) { return array_histogram_edge(0, 1, INT_MAX, INT_MIN); }, kind::not_a_number, 0},
+        {"normal quantile(-inf)", [](uint64_t *) { return sampling_normal_quantile(-inf); },
+         kind::not_a_number, 0},
     };
 }
 
@@ -303,6 +328,289 @@ TEST(BadInputs, MixtureWeights) {
             EXPECT_NE(std::find(allowed.begin(), allowed.end(), got), allowed.end()) << w[0] << ", " << w[1];
             EXPECT_EQ(s, stream::advanced(start, 1));
         }
+    }
+}
+
+// ---- Operations that return a status code ---------------------------------------
+
+constexpr double unset = -12345.0;  // what the fixture's outputs hold before a call
+
+// What a row's call may read and write: a small array of data, outputs
+// that start unset, and the count of model calls.
+struct status_fixture {
+    std::vector<double> data = {3, 1, 2, 5, 4, 8, 7, 6};
+    std::vector<double> probabilities = {0.5, 0.25, 0.75, 0.1};
+    std::vector<double> out = std::vector<double>(16, unset);
+    std::vector<uint64_t> counts = std::vector<uint64_t>(8, 99);
+    uint64_t left_out = 99;
+    std::vector<sample_sensitivity> indices =
+        std::vector<sample_sensitivity>(4, {unset, unset, unset, unset, unset, unset});
+    int done = -7;
+    int calls = 0;  // the rows' models run on one thread
+    double *data_at(int i) { return data.data() + i; }
+};
+
+bool same(const sample_sensitivity &a, const sample_sensitivity &b) {
+    return a.first == b.first && a.first_low == b.first_low && a.first_high == b.first_high &&
+           a.total == b.total && a.total_low == b.total_low && a.total_high == b.total_high;
+}
+
+// Nothing called, nothing written or reordered, but *done set to `done`
+// (sample_model_until zeroes it even when it refuses) and out[0 .. nan_out)
+// NaN (the quantiles' documented results when there is nothing to read).
+bool untouched_but(const status_fixture &f, int done, int nan_out) {
+    const status_fixture fresh;
+    for (int i = 0; i < static_cast<int>(f.out.size()); ++i)
+        if (i < nan_out ? !std::isnan(f.out[static_cast<size_t>(i)]) : f.out[static_cast<size_t>(i)] != unset)
+            return false;
+    return f.calls == 0 && f.data == fresh.data && f.probabilities == fresh.probabilities &&
+           f.counts == fresh.counts && f.left_out == fresh.left_out && f.done == done &&
+           std::equal(f.indices.begin(), f.indices.end(), fresh.indices.begin(), same);
+}
+
+bool untouched(const status_fixture &f) { return untouched_but(f, -7, 0); }
+bool done_zeroed(const status_fixture &f) { return untouched_but(f, 0, 0); }
+bool first_two_nan(const status_fixture &f) { return untouched_but(f, -7, 2); }
+
+double counted_input(void *context, sample_simulation *sim) {
+    ++static_cast<status_fixture *>(context)->calls;
+    return sample_unit_uniform(sample_input(sim, 0));
+}
+
+void counted_rows(void *context, sample_simulation *sim, double *row) {
+    row[0] = counted_input(context, sim);
+}
+
+struct status_case {
+    std::string name;
+    std::function<int(status_fixture &)> call;
+    int code;
+    std::function<bool(const status_fixture &)> after = untouched;
+};
+
+// The labelled runs over simulations [first, first + n), one thread.
+int inputs_run(status_fixture &f, sample_input_model_fn model, double *out, uint64_t first, int n) {
+    return sample_model_inputs(model, &f, 1, first, out, n, 1);
+}
+
+int input_rows_run(status_fixture &f, sample_input_model_rows_fn model, int k, double *out, uint64_t first,
+                   int n) {
+    return sample_model_inputs_rows(model, &f, k, 1, first, out, n, 1);
+}
+
+// sample_model_until of the counted model, to at most 64 simulations.
+int until_run(status_fixture &f, sample_precision target, int start, int limit = 64) {
+    return sample_model_until(counted_input, &f, 1, &target, start, limit, f.out.data(), &f.done, 1);
+}
+
+sample_precision mean_target(double confidence, double half_width) {
+    return {SAMPLING_WATCH_MEAN, 0.0, confidence, half_width, 0};
+}
+
+sample_precision median_target() { return {SAMPLING_WATCH_QUANTILE, 0.5, 0.9, 0.01, 1}; }
+
+sample_precision with_p(double p) {
+    sample_precision t = median_target();
+    t.p = p;
+    return t;
+}
+
+int quantile_interval_into(status_fixture &f, double *low, double *high, double *coverage) {
+    return array_quantile_interval(f.data.data(), 8, 0.5, 0.9, low, high, coverage);
+}
+
+int mean_interval_into(status_fixture &f, double *low, double *high) {
+    return array_mean_interval(f.data.data(), 8, 0.9, low, high);
+}
+
+int histogram_into(status_fixture &f, double low, double high, int bins, uint64_t *counts,
+                   uint64_t *left_out) {
+    return array_histogram(f.data.data(), 8, low, high, bins, counts, left_out);
+}
+
+std::vector<status_case> status_cases() {
+    constexpr uint64_t streams = SAMPLING_MODEL_STREAMS;
+    constexpr int labels = SAMPLING_INPUT_LABELS;
+    return {
+        // Labelled-input runs (plain runs: test_model.cpp).
+        {"inputs: n < 0", [](status_fixture &f) { return inputs_run(f, counted_input, f.out.data(), 0, -1); },
+         SAMPLING_ERROR_COUNT},
+        {"inputs: null model", [](status_fixture &f) { return inputs_run(f, nullptr, f.out.data(), 0, 4); },
+         SAMPLING_ERROR_NULL},
+        {"inputs: null out", [](status_fixture &f) { return inputs_run(f, counted_input, nullptr, 0, 4); },
+         SAMPLING_ERROR_NULL},
+        {"inputs: the last stream and one past it",
+         [](status_fixture &f) { return inputs_run(f, counted_input, f.out.data(), streams - 1, 2); },
+         SAMPLING_ERROR_RANGE},
+        {"inputs: first at the end",
+         [](status_fixture &f) { return inputs_run(f, counted_input, f.out.data(), streams, 1); },
+         SAMPLING_ERROR_RANGE},
+        {"inputs: first + n wraps past 2^64",
+         [](status_fixture &f) { return inputs_run(f, counted_input, f.out.data(), UINT64_MAX - 1, 4); },
+         SAMPLING_ERROR_RANGE},
+        {"inputs: n = 0 far past the end",
+         [](status_fixture &f) { return inputs_run(f, counted_input, f.out.data(), UINT64_MAX, 0); },
+         SAMPLING_ERROR_RANGE},
+        {"input rows: k = 0",
+         [](status_fixture &f) { return input_rows_run(f, counted_rows, 0, f.out.data(), 0, 4); },
+         SAMPLING_ERROR_COUNT},
+        {"input rows: k < 0",
+         [](status_fixture &f) { return input_rows_run(f, counted_rows, INT_MIN, f.out.data(), 0, 4); },
+         SAMPLING_ERROR_COUNT},
+        {"input rows: n < 0",
+         [](status_fixture &f) { return input_rows_run(f, counted_rows, 1, f.out.data(), 0, -3); },
+         SAMPLING_ERROR_COUNT},
+        {"input rows: null model",
+         [](status_fixture &f) { return input_rows_run(f, nullptr, 1, f.out.data(), 0, 4); },
+         SAMPLING_ERROR_NULL},
+        {"input rows: null out",
+         [](status_fixture &f) { return input_rows_run(f, counted_rows, 1, nullptr, 0, 4); },
+         SAMPLING_ERROR_NULL},
+        {"input rows: past the last stream",
+         [](status_fixture &f) { return input_rows_run(f, counted_rows, 1, f.out.data(), streams - 3, 4); },
+         SAMPLING_ERROR_RANGE},
+        // Runs until precise (the others: test_model_until.cpp); *done is 0.
+        {"until: start < 0", [](status_fixture &f) { return until_run(f, median_target(), -5); },
+         SAMPLING_ERROR_COUNT, done_zeroed},
+        {"until: limit < 0", [](status_fixture &f) { return until_run(f, median_target(), 1, INT_MIN); },
+         SAMPLING_ERROR_COUNT, done_zeroed},
+        {"until: watch -1",
+         [](status_fixture &f) {
+             return until_run(f, {-1, 0.5, 0.9, 0.01, 0}, 8);
+         },
+         SAMPLING_ERROR_RANGE, done_zeroed},
+        {"until: p -0.5", [](status_fixture &f) { return until_run(f, with_p(-0.5), 8); },
+         SAMPLING_ERROR_RANGE, done_zeroed},
+        {"until: p inf", [](status_fixture &f) { return until_run(f, with_p(inf), 8); }, SAMPLING_ERROR_RANGE,
+         done_zeroed},
+        {"until: confidence NaN", [](status_fixture &f) { return until_run(f, mean_target(nan, 0.1), 8); },
+         SAMPLING_ERROR_RANGE, done_zeroed},
+        {"until: confidence inf", [](status_fixture &f) { return until_run(f, mean_target(inf, 0.1), 8); },
+         SAMPLING_ERROR_RANGE, done_zeroed},
+        {"until: half width -inf", [](status_fixture &f) { return until_run(f, mean_target(0.9, -inf), 8); },
+         SAMPLING_ERROR_RANGE, done_zeroed},
+        {"until: half width -1", [](status_fixture &f) { return until_run(f, mean_target(0.9, -1), 8); },
+         SAMPLING_ERROR_RANGE, done_zeroed},
+        // The Sobol' design and its indices (the others: test_sensitivity.cpp).
+        {"sobol: factors < 0",
+         [](status_fixture &f) { return sample_sobol(counted_input, &f, -1, 1, 100, 1, f.indices.data()); },
+         SAMPLING_ERROR_COUNT},
+        {"sobol: n = 0",
+         [](status_fixture &f) { return sample_sobol(counted_input, &f, 2, 1, 0, 1, f.indices.data()); },
+         SAMPLING_ERROR_COUNT},
+        {"sobol: n = INT_MIN",
+         [](status_fixture &f) {
+             return sample_sobol(counted_input, &f, 2, 1, INT_MIN, 1, f.indices.data());
+         },
+         SAMPLING_ERROR_COUNT},
+        {"array_sobol: factors past the labels",
+         [labels](status_fixture &f) {
+             return array_sobol(f.data.data(), 2, labels + 1, 1, f.indices.data());
+         },
+         SAMPLING_ERROR_COUNT},
+        {"array_sobol: factors < 0",
+         [](status_fixture &f) { return array_sobol(f.data.data(), 2, -2, 1, f.indices.data()); },
+         SAMPLING_ERROR_COUNT},
+        {"array_sobol: n < 0",
+         [](status_fixture &f) { return array_sobol(f.data.data(), -2, 2, 1, f.indices.data()); },
+         SAMPLING_ERROR_COUNT},
+        // Quantiles: refused, or NaN results with nothing to read.
+        {"quantiles: k < 0",
+         [](status_fixture &f) {
+             return array_quantiles(f.data.data(), 8, f.probabilities.data(), -1, f.out.data());
+         },
+         SAMPLING_ERROR_COUNT},
+        {"quantiles: null out",
+         [](status_fixture &f) {
+             return array_quantiles(f.data.data(), 8, f.probabilities.data(), 2, nullptr);
+         },
+         SAMPLING_ERROR_NULL},
+        {"quantiles: out is the array",
+         [](status_fixture &f) {
+             return array_quantiles(f.data.data(), 8, f.probabilities.data(), 2, f.data.data());
+         },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantiles: out ends inside the array",
+         [](status_fixture &f) {
+             return array_quantiles(f.data_at(2), 6, f.probabilities.data(), 3, f.data.data());
+         },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantiles: out starts at the array's last value",
+         [](status_fixture &f) {
+             return array_quantiles(f.data.data(), 7, f.probabilities.data(), 2, f.data_at(6));
+         },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantiles: probabilities inside the array",
+         [](status_fixture &f) { return array_quantiles(f.data.data(), 8, f.data_at(1), 2, f.out.data()); },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantiles: out one past probabilities",
+         [](status_fixture &f) {
+             return array_quantiles(f.data.data(), 8, f.probabilities.data(), 3, f.probabilities.data() + 1);
+         },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantiles of no values",
+         [](status_fixture &f) {
+             return array_quantiles(f.data.data(), 0, f.probabilities.data(), 2, f.out.data());
+         },
+         SAMPLING_ERROR_NAN, first_two_nan},
+        {"quantiles of a null array",
+         [](status_fixture &f) {
+             return array_quantiles(nullptr, 8, f.probabilities.data(), 2, f.out.data());
+         },
+         SAMPLING_ERROR_NAN, first_two_nan},
+        {"quantiles at null probabilities",
+         [](status_fixture &f) { return array_quantiles(f.data.data(), 8, nullptr, 2, f.out.data()); },
+         SAMPLING_ERROR_NAN, first_two_nan},
+        // Intervals and the histogram with outputs in the data or in one another.
+        {"quantile interval: low in the data",
+         [](status_fixture &f) { return quantile_interval_into(f, f.data_at(3), &f.out[1], nullptr); },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantile interval: high in the data",
+         [](status_fixture &f) { return quantile_interval_into(f, &f.out[0], f.data_at(7), nullptr); },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantile interval: coverage in the data",
+         [](status_fixture &f) { return quantile_interval_into(f, &f.out[0], &f.out[1], f.data_at(0)); },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantile interval: low and high in one place",
+         [](status_fixture &f) { return quantile_interval_into(f, &f.out[0], &f.out[0], nullptr); },
+         SAMPLING_ERROR_OVERLAP},
+        {"quantile interval: coverage at high",
+         [](status_fixture &f) { return quantile_interval_into(f, &f.out[0], &f.out[1], &f.out[1]); },
+         SAMPLING_ERROR_OVERLAP},
+        {"mean interval: high in the data",
+         [](status_fixture &f) { return mean_interval_into(f, &f.out[0], f.data_at(4)); },
+         SAMPLING_ERROR_OVERLAP},
+        {"mean interval: low and high in one place",
+         [](status_fixture &f) { return mean_interval_into(f, &f.out[2], &f.out[2]); },
+         SAMPLING_ERROR_OVERLAP},
+        {"histogram: counts over the data",
+         [](status_fixture &f) {
+             return histogram_into(f, 0, 10, 4, reinterpret_cast<uint64_t *>(f.data_at(5)), &f.left_out);
+         },
+         SAMPLING_ERROR_OVERLAP},
+        {"histogram: left_out in the data",
+         [](status_fixture &f) {
+             return histogram_into(f, 0, 10, 4, f.counts.data(), reinterpret_cast<uint64_t *>(f.data_at(0)));
+         },
+         SAMPLING_ERROR_OVERLAP},
+        {"histogram: left_out among the counts",
+         [](status_fixture &f) { return histogram_into(f, 0, 10, 4, f.counts.data(), &f.counts[3]); },
+         SAMPLING_ERROR_OVERLAP},
+        {"histogram: bins < 0",
+         [](status_fixture &f) { return histogram_into(f, 0, 10, INT_MIN, f.counts.data(), &f.left_out); },
+         SAMPLING_ERROR_COUNT},
+        {"histogram: from -inf",
+         [](status_fixture &f) { return histogram_into(f, -inf, 10, 4, f.counts.data(), &f.left_out); },
+         SAMPLING_ERROR_BOUNDS},
+    };
+}
+
+TEST(BadInputs, DocumentedCodesCallAndWriteNothing) {
+    for (const status_case &c : status_cases()) {
+        status_fixture f;
+        const int code = c.call(f);
+        EXPECT_EQ(code, c.code) << c.name << ": " << sampling_status_name(code);
+        EXPECT_TRUE(c.after(f)) << c.name << ": called or wrote what it must not";
     }
 }
 
