@@ -1,22 +1,30 @@
 """examples/estimate.py's picture: --plot draws it after the report, which it
 leaves as it is, and refuses a file it could not write before any work.
 (Its report against examples/estimate's, and its command line, are CTest's
-python.estimate.* tests.)"""
+python.estimate.* tests.)  SAMPLING_ESTIMATE names the script (CTest sets
+it); without it, as in a copy of python/ alone, these are skipped.
+"""
 import os
 import subprocess
 import sys
 
 import pytest
 
-SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "estimate.py")
+
+@pytest.fixture
+def estimate():
+    script = os.environ.get("SAMPLING_ESTIMATE")
+    if not script:
+        pytest.skip("SAMPLING_ESTIMATE is not set (CTest sets it to examples/estimate.py)")
+
+    def run(*args):
+        return subprocess.run([sys.executable, script, *map(str, args)], capture_output=True, text=True,
+                              timeout=120)
+
+    return run
 
 
-def estimate(*args):
-    return subprocess.run([sys.executable, SCRIPT, *map(str, args)], capture_output=True, text=True,
-                          timeout=120)
-
-
-def test_the_plot_is_a_png_beside_the_same_report(tmp_path):
+def test_the_plot_is_a_png_beside_the_same_report(estimate, tmp_path):
     pytest.importorskip("matplotlib")
     picture = tmp_path / "cost.png"
     run = ("--until", "0.05", 20000, 5)
@@ -29,7 +37,7 @@ def test_the_plot_is_a_png_beside_the_same_report(tmp_path):
 @pytest.mark.parametrize("name, words", [("missing/x.png", "the folder {dir}/missing does not exist"),
                                          (".", "is a folder, not a file"),
                                          ("x.nosuch", "matplotlib cannot write .nosuch files")])
-def test_a_picture_that_cannot_be_written_is_refused_before_the_run(tmp_path, name, words):
+def test_a_picture_that_cannot_be_written_is_refused_before_the_run(estimate, tmp_path, name, words):
     pytest.importorskip("matplotlib")
     refused = estimate("--plot", tmp_path / name, 200_000)  # a report on standard output if it ran
     assert (refused.returncode, refused.stdout) == (2, "")
