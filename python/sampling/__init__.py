@@ -19,10 +19,12 @@ contiguous float64, flattened): mean, quantiles, histogram, histogram_edges,
 mean_interval, quantile_interval, rank_correlation, normal_quantile; and
 sobol(model, factors, n, seed) for the Sobol' indices of a NumPy model.
 
-Bad parameters and counts raise ValueError with the library's reason (an
-int past its C type's range too, naming the argument), a number too large
-for a double OverflowError, arguments of the wrong kind TypeError, and
-memory that could not be had MemoryError.
+Bad parameters and counts raise ValueError (an int past its C type's range
+too), a number too large for a double OverflowError, arguments of the wrong
+kind TypeError, each naming the argument, its domain and the value it got
+("confidence must be in (0, 1), got 95"); memory that could not be had
+raises MemoryError.  Ctrl-C stops a long fill, Inputs draw or sobol with
+KeyboardInterrupt, the states left as they were before the call.
 """
 
 from collections import namedtuple
@@ -56,11 +58,12 @@ class Simulations:
     model does, gives the C model's bits under sample_model_inputs; label 0
     alone gives sample_model's.  `threads` (0: every CPU) is used for the
     states and for every draw.  ValueError when the simulations run past the
-    seed's last (first + n > 2**32) or a label is past 4095.
+    seed's last (first + n > 2**32), a label is past 4095 or threads is past
+    a C int.
     """
 
     def __init__(self, seed, n, first=0, threads=0):
-        _sampling.check_rows(seed, first, n)  # as the C run checks before it calls anything
+        _sampling.check_rows(seed, first, n, threads=threads)  # as the C run checks before it calls anything
         self.seed, self.n, self.first, self.threads = seed, n, first, threads
         self._inputs = {}
 
@@ -114,20 +117,16 @@ def sobol(model, factors, n, seed, threads=0):
     total_low, total_high (95% intervals); NaN fields when the outcomes have
     no variance or hold a NaN.  ValueError for factors outside [1, 4096],
     n < 2, or a model that does not return n outcomes.  Memory:
-    (factors + 2) * n doubles.
+    (factors + 2) * n doubles.  Ctrl-C stops the model's draws and the
+    design's states within a fraction of a second (KeyboardInterrupt); the
+    reduction to indices is one C call, a few passes over the outcomes,
+    after which it is raised.
     """
-    if isinstance(factors, bool) or not 1 <= factors <= INPUT_LABELS or isinstance(n, bool) or n < 2:
-        raise ValueError("sobol: factors must be in [1, %d] and n at least 2 (SAMPLING_ERROR_COUNT)"
-                         % INPUT_LABELS)
-    _sampling.check_rows(seed, 0, n, 2)  # before the (factors + 2) * n doubles are had
+    _sampling.check_design(seed, factors, n, threads)  # before the (factors + 2) * n doubles are had
     runs = [(0, 0), (0, factors)] + [(i, i + 1) for i in range(factors)]
     rows = _np.empty((n, factors + 2))
     for column, (b_lo, b_hi) in enumerate(runs):
-        outcomes = _np.asarray(model(_Design(seed, n, threads, b_lo, b_hi)), dtype=_np.float64)
-        if outcomes.shape != (n,):
-            raise ValueError("sobol: the model returned an array of shape %s, not (%d,)"
-                             % (outcomes.shape, n))
-        rows[:, column] = outcomes
+        rows[:, column] = _sampling.design_outcomes(model(_Design(seed, n, threads, b_lo, b_hi)), n)
     return Sensitivity(*_sampling.sobol_indices(rows, factors, threads).T.copy())
 
 
@@ -143,8 +142,9 @@ def quantiles(values, probabilities):
 
     probabilities: a float (gives a float) or an array (an array of its shape).
     Works on a copy (array_quantiles reorders; the caller's array is left as
-    it is).  NaN for every p when values is empty or holds a NaN, and for a p
-    that is NaN or outside [0, 1].
+    it is).  NaN for every p when values holds a NaN.  ValueError, as
+    numpy.quantile, for no values and for a p that is NaN or outside [0, 1]
+    (naming it: "probabilities[1] must be in [0, 1], got 50.0").
     """
     return _sampling.quantiles(values, probabilities)
 
@@ -158,7 +158,8 @@ def histogram(values, low, high, bins):
 
 
 def histogram_edges(low, high, bins):
-    """The bins + 1 edges histogram uses: low + i * ((high - low) / bins), the last exactly high."""
+    """The bins + 1 edges histogram uses: low + i * ((high - low) / bins), the last exactly high.
+    ValueError for what histogram refuses: bins < 1 or bounds that are not finite with low < high."""
     return _sampling.histogram_edges(low, high, bins)
 
 

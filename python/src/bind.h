@@ -5,8 +5,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace sampling::python {
 
@@ -17,11 +18,18 @@ struct generator_state {
     uint64_t state;
 };
 
+// Where the draws of sampling.Inputs keep the states from before a draw
+// until it is done (inputs.cpp).
+struct state_backup;
+
 // sampling.Inputs: the states of one label in n simulations, drawn from
-// together, and the threads its draws use (< 1: every CPU).
+// together, the threads its draws use (< 1: every CPU), and the backup
+// every Inputs shares.
 struct input_states {
-    std::vector<uint64_t> states;
+    std::unique_ptr<uint64_t[]> states;
+    size_t n;
     int threads;
+    std::shared_ptr<state_backup> backup;
 };
 
 void bind_state(py::module_ &m);      // state.cpp

@@ -1,13 +1,15 @@
 // convert.h - what Python hands the extension, checked and converted, and
-// the library's status codes turned into Python exceptions.
+// the refusals as Python exceptions.
 //
-// Every refusal is an exception carrying the library's reason or the
-// argument's name: ValueError for a bad parameter or count (an int outside
-// the C type's range among them), OverflowError for a number too large for
-// a double, TypeError for an argument of the wrong kind, MemoryError when
-// memory could not be had.  Every int and double argument of a bound call
-// comes through these, never through pybind11's own casts, whose refusals
-// name no argument.
+// Every refusal of an argument names it, its domain and the value it got,
+// in one form: "confidence must be in (0, 1), got 95", followed by the C
+// library's code name when the library refuses the same value with a
+// status ("... (SAMPLING_ERROR_RANGE)").  ValueError for a value outside its
+// domain (an int outside the C type's range among them), OverflowError for
+// a number too large for a double, TypeError for an argument of the wrong
+// kind, MemoryError when memory could not be had.  Every int and double
+// argument of a bound call comes through these, never through pybind11's
+// own casts, whose refusals name no argument.
 #ifndef SAMPLING_PYTHON_CONVERT_H
 #define SAMPLING_PYTHON_CONVERT_H
 
@@ -15,10 +17,25 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <string>
 
 namespace sampling::python {
 
 namespace py = pybind11;
+
+// The message of every refused argument: "NAME must be DOMAIN, got GOT",
+// and " (NAME_OF_STATUS)" after it when `status` is the library's code for
+// the same refusal.
+std::string must_be(const std::string &name, const std::string &domain, const std::string &got,
+                    int status = 0);
+
+// Throws must_be's message as ValueError.
+[[noreturn]] void refuse(const std::string &name, const std::string &domain, const std::string &got,
+                         int status = 0);
+
+// A value as a message shows it: its repr, or an int's size in bits when the
+// repr would run to hundreds of digits.
+std::string shown(py::handle value);
 
 // A generator state or seed: an int in [0, 2^64 - 1]; ValueError outside,
 // TypeError for anything but an int.
@@ -30,6 +47,10 @@ py::int_ from_state(uint64_t state);
 // A count the C calls take as int: an int in [0, INT_MAX]; ValueError
 // outside it.
 int to_count(py::handle value, const char *name);
+
+// A count of at least `low` (bins, factors, rows): an int in [low, high],
+// ValueError outside it with `status`, the library's code for the refusal.
+int to_count_in(py::handle value, const char *name, int low, int high, int status);
 
 // An int argument of a C call (threads, bins, factors): an int in
 // [-2**31, 2**31 - 1], ValueError outside.  A float is refused with
@@ -44,6 +65,21 @@ int to_int(py::handle value, const char *name);
 // number.
 double to_real(py::handle value, const char *name);
 
+// The interval a real argument must lie in, each end closed or open; NaN
+// lies in none.
+struct real_interval {
+    double low, high;
+    bool low_open, high_open;
+
+    bool holds(double x) const;
+    std::string text() const;  // "[0, 1]", "(0, 1)"
+};
+inline constexpr real_interval probabilities{0.0, 1.0, false, false};  // p of a quantile
+inline constexpr real_interval confidences{0.0, 1.0, true, true};      // an interval's confidence
+
+// to_real, then ValueError with `status` unless the value lies in `domain`.
+double to_real_in(py::handle value, const char *name, const real_interval &domain, int status = 0);
+
 // An argument that to_real or to_int converts in the call, where its name
 // is known, taken as Python gave it; signatures show it as the float or int
 // it becomes.
@@ -56,7 +92,8 @@ struct int_argument : py::object {
     static bool any_object(PyObject *) { return true; }
 };
 
-// A label, an int in [0, SAMPLING_INPUT_LABELS): ValueError outside.
+// A label, an int in [0, SAMPLING_INPUT_LABELS): ValueError outside, with
+// SAMPLING_ERROR_LABEL.
 uint32_t to_label(py::handle value);
 
 // Any array-like of real numbers as a C-contiguous float64 array: the same
@@ -66,6 +103,15 @@ py::array_t<double, py::array::c_style> to_doubles(py::handle value, const char 
 
 // The same, always a fresh copy the caller may reorder.
 py::array_t<double, py::array::c_style> copy_of_doubles(py::handle value, const char *name);
+
+// How many elements a converted array has, for the C calls that count in
+// int: at least `least` (0 or 1) and at most INT_MAX, ValueError otherwise
+// with `status`, the library's code when it refuses too few.
+int length(const py::array &a, const char *name, int least = 0, int status = 0);
+
+// Refuses `other` unless it has as many elements as `first`.
+void same_length(const py::array &first, const char *first_name, const py::array &other,
+                 const char *other_name);
 
 // A boolean mask of n elements as a C-contiguous bool array; TypeError for
 // another dtype, ValueError for another size.
@@ -80,10 +126,11 @@ struct discrete_table {
 discrete_table to_discrete(py::handle values, py::handle weights);
 
 // Throws the exception for a status code of sampling.h that means the call
-// did nothing (SAMPLING_ERROR_NULL, _COUNT, _RANGE, _BOUNDS, _RESOURCES,
-// _LABEL), with the library's reason and `what` (the operation) before it.
-// SAMPLING_OK and the codes that come with results (too few values, NaN)
-// return.
+// did nothing: MemoryError for SAMPLING_ERROR_RESOURCES; for the others
+// (SAMPLING_ERROR_NULL, _COUNT, _RANGE, _BOUNDS, _LABEL), which the
+// arguments' own checks refuse before a call, ValueError with the library's
+// reason and `what` (the operation) before it.  SAMPLING_OK and the codes
+// that come with results (too few values, NaN) return.
 void raise_for_status(int status, const char *what);
 
 }  // namespace sampling::python

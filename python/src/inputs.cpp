@@ -13,15 +13,18 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "bind.h"
 #include "convert.h"
+#include "pieces.h"
 #include "samplers.h"
 #include "sampling/model/label_states.h"
 #include "sampling/sampling.h"
@@ -30,28 +33,116 @@ namespace sampling::python {
 
 namespace {
 
-// One draw from each state of rows [lo, hi) where the mask (if any) holds;
-// NaN where it does not, the state left as it was.
+// One draw from each state of rows [lo, hi) where the mask (if any) holds,
+// each state saved first; NaN where the mask does not hold, the state left
+// as it was.
 template <typename Draw, typename R>
-struct draw_chunks {
+struct draw_rows {
     Draw draw;  // draw(i, state): element i's draw of the sampler, its parameters bound
-    uint64_t *states;
+    uint64_t *states, *saved;
     R *out;
     const bool *mask;
 
     void operator()(int lo, int hi) const {
-        for (int i = lo; i < hi; ++i)
+        for (int i = lo; i < hi; ++i) {
+            saved[i] = states[i];
             out[i] = mask == nullptr || mask[i] ? draw(static_cast<size_t>(i), &states[i])
                                                 : std::numeric_limits<R>::quiet_NaN();
+        }
     }
 };
 
-// The draws over every state, in chunks on up to `threads` threads, spread
-// as the model runs spread their simulations.
-template <typename Chunks>
-void draw_in_chunks(int n, int threads, const Chunks &chunks) {
+// rows(lo, hi) over the rows [begin, end) of a piece, in chunks on up to
+// `threads` threads, spread as the model runs spread their simulations.
+template <typename Rows>
+void rows_in_chunks(size_t begin, size_t end, int threads, const Rows &rows) {
+    struct piece {
+        const Rows *rows;
+        int begin;
+    } const p{&rows, static_cast<int>(begin)};
     sampling::detail::for_each_chunk(
-        n, threads, [](const void *c, int lo, int hi) { (*static_cast<const Chunks *>(c))(lo, hi); }, &chunks);
+        static_cast<int>(end - begin), threads,
+        [](const void *c, int lo, int hi) {
+            const piece &q = *static_cast<const piece *>(c);
+            (*q.rows)(q.begin + lo, q.begin + hi);
+        },
+        &p);
+}
+
+}  // namespace
+
+// The states from before a draw, kept until it is done so that an
+// interrupted draw can put them back.  One array serves every Inputs of the
+// process: lent to one draw at a time (under the GIL), grown to the largest
+// draw, and freed with the last Inputs.  A fresh array for each draw would
+// cost a page fault every 512 states, as much as the cheapest draws.
+struct state_backup {
+    std::unique_ptr<uint64_t[]> words;
+    size_t size = 0;
+    bool lent = false;
+};
+
+namespace {
+
+// The backup every Inputs shares, made with the first that lives.
+std::shared_ptr<state_backup> shared_backup() {
+    static std::weak_ptr<state_backup> current;
+    std::shared_ptr<state_backup> b = current.lock();
+    if (b == nullptr) current = b = std::make_shared<state_backup>();
+    return b;
+}
+
+// n words of backup for one draw: the shared array, or while a draw on
+// another Python thread has it, an array of the draw's own.
+class backup_lease {
+   public:
+    backup_lease(state_backup &shared, size_t n) : shared_(shared.lent ? nullptr : &shared) {
+        if (shared_ == nullptr) {
+            own_.reset(new uint64_t[n]);
+            return;
+        }
+        if (shared.size < n) {
+            shared.words.reset();  // the old array given back before the larger one is had
+            shared.size = 0;
+            shared.words.reset(new uint64_t[n]);
+            shared.size = n;
+        }
+        shared.lent = true;
+    }
+    backup_lease(const backup_lease &) = delete;
+    backup_lease &operator=(const backup_lease &) = delete;
+    ~backup_lease() {
+        if (shared_ != nullptr) shared_->lent = false;
+    }
+
+    uint64_t *words() const { return shared_ != nullptr ? shared_->words.get() : own_.get(); }
+
+   private:
+    state_backup *shared_;
+    std::unique_ptr<uint64_t[]> own_;
+};
+
+// One draw from every state of `in` where the mask (if any) holds, by
+// one(i, state), as a new array; in pieces (in_pieces), each state saved
+// before its draw, so that an interrupted draw puts back the states the
+// pieces before it moved on: every state is then as it was before the call.
+template <typename R, typename Draw>
+py::array_t<R> draw_every_state(input_states &in, const bool *mask, const Draw &one) {
+    py::array_t<R> out(static_cast<py::ssize_t>(in.n));
+    const backup_lease saved(*in.backup, in.n);
+    const draw_rows<Draw, R> rows{one, in.states.get(), saved.words(), out.mutable_data(), mask};
+    const int threads = in.threads;
+    size_t done = 0;
+    try {
+        in_pieces(in.n, [&](size_t lo, size_t hi) {
+            rows_in_chunks(lo, hi, threads, rows);
+            done = hi;
+        });
+    } catch (py::error_already_set &) {
+        std::copy(saved.words(), saved.words() + done, in.states.get());
+        throw;
+    }
+    return out;
 }
 
 // A parameter of an Inputs draw: one number for every state, or an array of
@@ -71,8 +162,8 @@ parameter to_parameter(py::handle p, size_t n, const char *name) {
     py::array_t<double, py::array::c_style> a = to_doubles(p, name);
     if (a.ndim() == 0) return {a.data()[0], nullptr, {}};
     if (static_cast<size_t>(a.size()) != n)
-        throw py::value_error(std::string(name) + ": an array of parameters needs one a state (" + std::to_string(n) +
-                              "), got " + std::to_string(a.size()));
+        refuse(name, "a number or an array of " + std::to_string(n) + " (one a state)",
+               "an array of " + std::to_string(a.size()));
     const double *each = a.data();
     return {0.0, each, std::move(a)};
 }
@@ -89,11 +180,21 @@ rows_of_label check_rows(py::handle seed, py::handle first, py::handle n, py::ha
                          py::handle offset) {
     const rows_of_label r{to_state(seed, "seed"), to_state(first, "first"), to_state(stride, "stride"),
                           to_state(offset, "offset"), to_count(n, "n")};
-    if (r.stride < 1 || r.stride > 2 || r.offset >= r.stride)
-        throw py::value_error("input_states: stride must be 1 or 2, and offset below it");
+    if (r.stride < 1 || r.stride > 2) refuse("stride", "1 or 2", shown(stride));
+    if (r.offset >= r.stride)
+        refuse("offset", "below stride (" + std::to_string(r.stride) + ")", shown(offset));
     // sample_model's range rule, for the first n simulations and, for
-    // pairs, the n after them.
-    raise_for_status(sampling::detail::check_label_rows(r.first, r.n, r.stride), "Simulations");
+    // pairs, the n after them: said of first when it is past the last
+    // simulation itself, else of n.
+    const int status = sampling::detail::check_label_rows(r.first, r.n, r.stride);
+    if (status == SAMPLING_ERROR_RANGE) {
+        const uint64_t streams = SAMPLING_MODEL_STREAMS;
+        if (r.first > streams) refuse("first", "an int in [0, 2**32]", shown(first), status);
+        const std::string most =
+            r.stride == 1 ? "at most 2**32 - first = " : "at most (2**32 - first) / 2 = ";
+        refuse("n", most + std::to_string((streams - r.first) / r.stride), shown(n), status);
+    }
+    raise_for_status(status, "Simulations");
     return r;
 }
 
@@ -102,11 +203,14 @@ input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::ha
     const rows_of_label r = check_rows(seed, first, n, stride, offset);
     const uint32_t l = to_label(label);
     const int t = to_int(threads, "threads");
-    input_states in{std::vector<uint64_t>(static_cast<size_t>(r.n)), t};
-    if (r.n > 0) {
-        py::gil_scoped_release unlocked;
-        sampling::detail::label_starts({r.seed, r.first, r.stride, r.offset, l, r.n}, in.states.data(), t);
-    }
+    const auto rows = static_cast<size_t>(r.n);
+    input_states in{std::unique_ptr<uint64_t[]>(new uint64_t[rows]), rows, t, shared_backup()};
+    uint64_t *const states = in.states.get();
+    in_pieces(rows, [&](size_t lo, size_t hi) {
+        const sampling::detail::label_rows piece{r.seed, r.first + r.stride * lo,  r.stride, r.offset,
+                                                 l,      static_cast<int>(hi - lo)};
+        sampling::detail::label_starts(piece, states + lo, t);
+    });
     return in;
 }
 
@@ -124,20 +228,13 @@ void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_seque
         l.name,
         [draw, names](input_states &in, parameter_in<I>... p_in, const py::object &where) {
             (void)names;  // unused by samplers without parameters
-            const auto n = static_cast<int>(in.states.size());
-            const std::array<parameter, sizeof...(I)> p = {to_parameter(p_in, in.states.size(), names[I])...};
+            const std::array<parameter, sizeof...(I)> p = {to_parameter(p_in, in.n, names[I])...};
             py::array_t<bool, py::array::c_style> mask;
-            if (!where.is_none()) mask = to_mask(where, in.states.size(), "where");
-            py::array_t<R> out(n);
-            R *const o = out.mutable_data();
-            const bool *const m = where.is_none() ? nullptr : mask.data();
-            if (n > 0) {
-                py::gil_scoped_release unlocked;
-                const parameter *const ps = p.data();
-                const auto one = [=]([[maybe_unused]] size_t i, uint64_t *state) { return draw(ps[I].at(i)..., state); };
-                draw_in_chunks(n, in.threads, draw_chunks<decltype(one), R>{one, in.states.data(), o, m});
-            }
-            return out;
+            if (!where.is_none()) mask = to_mask(where, in.n, "where");
+            const parameter *const ps = p.data();
+            return draw_every_state<R>(
+                in, where.is_none() ? nullptr : mask.data(),
+                [=]([[maybe_unused]] size_t i, uint64_t *state) { return draw(ps[I].at(i)..., state); });
         },
         py::arg(l.params[I])..., py::kw_only(), py::arg("where") = py::none(), l.doc);
 }
@@ -145,7 +242,8 @@ void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_seque
 }  // namespace
 
 void bind_inputs(py::module_ &m) {
-    py::class_<input_states> cls(m, "Inputs", R"(The states of one label in n simulations (Simulations.input gives one).
+    py::class_<input_states> cls(m, "Inputs",
+                                 R"(The states of one label in n simulations (Simulations.input gives one).
 
 Each sampler method draws once from every state, in parallel, and returns
 the n draws as a float64 array: element i is what the C sampler draws from
@@ -153,16 +251,17 @@ simulation i's state of the label, and the state moves on as in C, so the
 next call continues each stream (as sample_input does in a C model).  With
 where=mask (a boolean array of n) only the states where the mask is true
 draw; the other elements are NaN and their states stay as they were.  Each
-parameter is a number, or an array of n: one for each state.)");
+parameter is a number, or an array of n: one for each state.  A long draw
+stops at Ctrl-C (KeyboardInterrupt) and leaves every state as it was.)");
     cls.def_property_readonly(
         "states",
         [](const input_states &in) {
-            py::array_t<uint64_t> a(static_cast<py::ssize_t>(in.states.size()));
-            std::copy(in.states.begin(), in.states.end(), a.mutable_data());
+            py::array_t<uint64_t> a(static_cast<py::ssize_t>(in.n));
+            std::copy(in.states.get(), in.states.get() + in.n, a.mutable_data());
             return a;
         },
         "A copy of the n states, as uint64.");
-    cls.def("__len__", [](const input_states &in) { return in.states.size(); });
+    cls.def("__len__", [](const input_states &in) { return in.n; });
     for_each_sampler([&cls](const auto &l) {
         bind_sampler(cls, l, std::make_index_sequence<std::tuple_size_v<decltype(l.params)>>());
     });
@@ -170,30 +269,34 @@ parameter is a number, or an array of n: one for each state.)");
         "discrete",
         [](input_states &in, py::handle values_in, py::handle weights_in, const py::object &where) {
             const discrete_table t = to_discrete(values_in, weights_in);
-            const auto n = static_cast<int>(in.states.size());
             py::array_t<bool, py::array::c_style> mask;
-            if (!where.is_none()) mask = to_mask(where, in.states.size(), "where");
-            py::array_t<double> out(n);
-            double *const o = out.mutable_data();
-            const bool *const picked = where.is_none() ? nullptr : mask.data();
-            if (n > 0) {
-                py::gil_scoped_release unlocked;
-                const double *const v = t.values.data(), *const w = t.weights.data();
-                const int k = t.k;
-                const auto one = [=](size_t, uint64_t *state) { return sample_discrete(v, w, k, state); };
-                draw_in_chunks(n, in.threads, draw_chunks<decltype(one), double>{one, in.states.data(), o, picked});
-            }
-            return out;
+            if (!where.is_none()) mask = to_mask(where, in.n, "where");
+            const double *const v = t.values.data(), *const w = t.weights.data();
+            const int k = t.k;
+            return draw_every_state<double>(
+                in, where.is_none() ? nullptr : mask.data(),
+                [=](size_t, uint64_t *state) { return sample_discrete(v, w, k, state); });
         },
-        py::arg("values"), py::arg("weights"), py::kw_only(), py::arg("where") = py::none(),
-        discrete_doc);
+        py::arg("values"), py::arg("weights"), py::kw_only(), py::arg("where") = py::none(), discrete_doc);
     m.def(
         "check_rows",
-        [](py::handle seed, py::handle first, py::handle n, py::handle stride) {
+        [](py::handle seed, py::handle first, py::handle n, py::handle stride, const int_argument &threads) {
             check_rows(seed, first, n, stride, py::int_(0));
+            to_int(threads, "threads");
         },
-        py::arg("seed"), py::arg("first"), py::arg("n"), py::arg("stride") = 1,
-        "Raises what input_states would for these rows, computing nothing.");
+        py::arg("seed"), py::arg("first"), py::arg("n"), py::arg("stride") = 1, py::arg("threads") = 0,
+        "Raises what input_states would for these rows and threads, computing nothing.");
+    m.def(
+        "check_design",
+        [](py::handle seed, const int_argument &factors, py::handle n, const int_argument &threads) {
+            // sample_sobol's counts (SAMPLING_ERROR_COUNT), then its design's rows.
+            to_count_in(factors, "factors", 1, SAMPLING_INPUT_LABELS, SAMPLING_ERROR_COUNT);
+            to_count_in(n, "n", 2, INT_MAX, SAMPLING_ERROR_COUNT);
+            check_rows(seed, py::int_(0), n, py::int_(2), py::int_(0));
+            to_int(threads, "threads");
+        },
+        py::arg("seed"), py::arg("factors"), py::arg("n"), py::arg("threads") = 0,
+        "Raises what sobol would for these arguments before it runs its model.");
     m.def("input_states", &make_inputs, py::arg("seed"), py::arg("first"), py::arg("n"), py::arg("label"),
           py::arg("threads") = 0, py::arg("stride") = 1, py::arg("offset") = 0,
           R"(Inputs of label `label` for rows 0 .. n - 1: row j reads simulation

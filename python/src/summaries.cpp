@@ -10,7 +10,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bind.h"
@@ -23,20 +25,30 @@ namespace {
 
 using doubles = py::array_t<double, py::array::c_style>;
 
-// The length of an array for the C calls, which count in int.
-int length(const doubles &a, const char *name) { return to_count(py::int_(a.size()), name); }
-
 double mean(py::handle values) {
     const doubles a = to_doubles(values, "values");
-    const int n = length(a, "the number of values");
+    const int n = length(a, "values");
     py::gil_scoped_release unlocked;
     return array_mean(a.data(), n);
 }
 
-py::object quantiles(py::handle values, py::handle probabilities) {
+// Refuses a probability outside [0, 1] or NaN, each named as NumPy would
+// index it, where the C quantiles would give NaN.
+void check_probabilities(const doubles &p, py::handle given) {
+    const double *const q = p.data();
+    for (py::ssize_t i = 0; i < p.size(); ++i) {
+        if (probabilities.holds(q[i])) continue;
+        if (p.ndim() == 0) refuse("probabilities", "in " + probabilities.text(), shown(given));
+        const std::string at = (p.ndim() == 1 ? "[" : ".flat[") + std::to_string(i) + "]";
+        refuse("probabilities" + at, "in " + probabilities.text(), shown(py::float_(q[i])));
+    }
+}
+
+py::object quantiles(py::handle values, py::handle probabilities_in) {
     doubles a = copy_of_doubles(values, "values");
-    const doubles p = to_doubles(probabilities, "probabilities");
-    const int n = length(a, "the number of values"), k = length(p, "the number of probabilities");
+    const doubles p = to_doubles(probabilities_in, "probabilities");
+    const int n = length(a, "values", 1), k = length(p, "probabilities");
+    check_probabilities(p, probabilities_in);
     doubles out(std::vector<py::ssize_t>(p.shape(), p.shape() + p.ndim()));
     double *const o = out.mutable_data();
     {
@@ -47,13 +59,31 @@ py::object quantiles(py::handle values, py::handle probabilities) {
     return out;
 }
 
+// The bins and bounds of a histogram, checked.
+struct histogram_bins {
+    double low, high;
+    int bins;
+};
+
+// Refuses what array_histogram refuses of its bins and bounds, before
+// anything is had for them.  The bounds are the library's own check, asked
+// of an empty histogram of one bin: finite, low < high and a finite span.
+histogram_bins to_bins(const real_argument &low_in, const real_argument &high_in,
+                       const int_argument &bins_in) {
+    const histogram_bins b{to_real(low_in, "low"), to_real(high_in, "high"),
+                           to_count_in(bins_in, "bins", 1, INT_MAX, SAMPLING_ERROR_COUNT)};
+    uint64_t count = 0;
+    if (array_histogram(nullptr, 0, b.low, b.high, 1, &count, nullptr) == SAMPLING_ERROR_BOUNDS)
+        refuse("low and high", "finite with low < high and high - low finite",
+               "low = " + shown(low_in) + ", high = " + shown(high_in), SAMPLING_ERROR_BOUNDS);
+    return b;
+}
+
 py::tuple histogram(py::handle values, const real_argument &low_in, const real_argument &high_in,
                     const int_argument &bins_in) {
     const doubles a = to_doubles(values, "values");
-    const int n = length(a, "the number of values");
-    const double low = to_real(low_in, "low"), high = to_real(high_in, "high");
-    const int bins = to_int(bins_in, "bins");
-    if (bins < 1) raise_for_status(SAMPLING_ERROR_COUNT, "histogram");
+    const int n = length(a, "values");
+    const auto [low, high, bins] = to_bins(low_in, high_in, bins_in);
     py::array_t<uint64_t> counts(bins);
     uint64_t *const c = counts.mutable_data();
     uint64_t left_out = 0;
@@ -71,9 +101,7 @@ py::tuple histogram(py::handle values, const real_argument &low_in, const real_a
 // int does when bins is INT_MAX.
 doubles histogram_edges(const real_argument &low_in, const real_argument &high_in,
                         const int_argument &bins_in) {
-    const double low = to_real(low_in, "low"), high = to_real(high_in, "high");
-    const int bins = to_int(bins_in, "bins");
-    if (bins < 1) raise_for_status(SAMPLING_ERROR_COUNT, "histogram_edges");
+    const auto [low, high, bins] = to_bins(low_in, high_in, bins_in);
     doubles edges(static_cast<py::ssize_t>(bins) + 1);
     double *const e = edges.mutable_data();
     {
@@ -88,8 +116,8 @@ doubles histogram_edges(const real_argument &low_in, const real_argument &high_i
 
 py::tuple mean_interval(py::handle values, const real_argument &confidence_in) {
     const doubles a = to_doubles(values, "values");
-    const int n = length(a, "the number of values");
-    const double confidence = to_real(confidence_in, "confidence");
+    const int n = length(a, "values", 1, SAMPLING_ERROR_COUNT);
+    const double confidence = to_real_in(confidence_in, "confidence", confidences, SAMPLING_ERROR_RANGE);
     double low = 0.0, high = 0.0;
     int status;
     {
@@ -103,8 +131,9 @@ py::tuple mean_interval(py::handle values, const real_argument &confidence_in) {
 py::tuple quantile_interval(py::handle values, const real_argument &p_in,
                             const real_argument &confidence_in) {
     doubles a = copy_of_doubles(values, "values");
-    const int n = length(a, "the number of values");
-    const double p = to_real(p_in, "p"), confidence = to_real(confidence_in, "confidence");
+    const int n = length(a, "values", 1, SAMPLING_ERROR_COUNT);
+    const double p = to_real_in(p_in, "p", probabilities, SAMPLING_ERROR_RANGE);
+    const double confidence = to_real_in(confidence_in, "confidence", confidences, SAMPLING_ERROR_RANGE);
     double low = 0.0, high = 0.0, coverage = 0.0;
     int status;
     {
@@ -117,8 +146,8 @@ py::tuple quantile_interval(py::handle values, const real_argument &p_in,
 
 double rank_correlation(py::handle x, py::handle y) {
     const doubles a = to_doubles(x, "x"), b = to_doubles(y, "y");
-    if (a.size() != b.size()) throw py::value_error("rank_correlation: x and y must have as many values");
-    const int n = length(a, "the number of values");
+    const int n = length(a, "x");
+    same_length(a, "x", b, "y");
     py::gil_scoped_release unlocked;
     return array_rank_correlation(a.data(), b.data(), n);
 }
@@ -137,14 +166,29 @@ py::object normal_quantiles(py::handle probabilities) {
     return out;
 }
 
+std::string shape_of(const py::array &a) { return py::repr(a.attr("shape")); }
+
+// The outcomes a model returned for one run of a Sobol' design of n rows,
+// as float64.
+doubles design_outcomes(py::handle outcomes, const int_argument &n_in) {
+    const doubles a = to_doubles(outcomes, "the model's outcomes");
+    const int n = to_count(n_in, "n");
+    if (a.ndim() != 1 || a.shape(0) != n)
+        refuse("the model's outcomes", "an array of shape (" + std::to_string(n) + ",)",
+               "an array of shape " + shape_of(a));
+    return a;
+}
+
 // rows: n rows of factors + 2 outcomes, f(A), f(B), f(AB_0), ...; returns
 // the (factors, 6) array of sample_sensitivity's fields in their order.
 doubles sobol_indices(py::handle rows, const int_argument &factors_in, const int_argument &threads_in) {
     const doubles a = to_doubles(rows, "rows");
-    const int factors = to_int(factors_in, "factors"), threads = to_int(threads_in, "threads");
-    if (a.ndim() != 2 || factors < 1 || a.shape(1) != static_cast<py::ssize_t>(factors) + 2)
-        throw py::value_error("sobol: rows must be an array of n rows of factors + 2 outcomes");
-    const int n = to_count(py::int_(a.shape(0)), "n");
+    const int factors = to_count_in(factors_in, "factors", 1, SAMPLING_INPUT_LABELS, SAMPLING_ERROR_COUNT);
+    const int threads = to_int(threads_in, "threads");
+    if (a.ndim() != 2 || a.shape(1) != static_cast<py::ssize_t>(factors) + 2)
+        refuse("rows", "a 2-d array of factors + 2 = " + std::to_string(factors + 2) + " columns",
+               "an array of shape " + shape_of(a));
+    const int n = to_count_in(py::int_(a.shape(0)), "the rows' count", 2, INT_MAX, SAMPLING_ERROR_COUNT);
     std::vector<sample_sensitivity> s(static_cast<size_t>(factors));
     int status;
     {
@@ -177,6 +221,8 @@ void bind_summaries(py::module_ &m) {
           "array_quantile_interval on a copy: (low, high, coverage).");
     m.def("rank_correlation", &rank_correlation, py::arg("x"), py::arg("y"), "array_rank_correlation.");
     m.def("normal_quantile", &normal_quantiles, py::arg("p"), "normal_quantile, element by element.");
+    m.def("design_outcomes", &design_outcomes, py::arg("outcomes"), py::arg("n"),
+          "A model's outcomes for one run of a Sobol' design, as float64; ValueError unless n of them.");
     m.def("sobol_indices", &sobol_indices, py::arg("rows"), py::arg("factors"), py::arg("threads") = 0,
           "array_sobol: a (factors, 6) array of first, first_low, first_high, total, total_low, total_high.");
 }

@@ -72,6 +72,27 @@ def test_fills_are_the_c_draws(c_reference, name, params, threads):
     np.testing.assert_array_equal(bits(a[:8]), first)
 
 
+# A fill runs in pieces (Ctrl-C is seen between them): the first of
+# FIRST_PIECE draws, and each later one at most PIECE_GROWTH times the last,
+# which the cheap draws here reach.  Sizes on either side of the first
+# pieces' ends must give the bits and state of one loop of single draws.
+def piece_ends():
+    first, growth = sampling._sampling.FIRST_PIECE, sampling._sampling.PIECE_GROWTH
+    return [first, first + first * growth, first + first * growth + first * growth**2]
+
+
+PIECE_SIZES = sorted({end + d for end in piece_ends() for d in (-1, 0, 1)} | {1})
+PIECE_CASES = [("normal", (10.0, 2.5)), ("triangular", (1.0, 3.0, 3.0)), ("student_t", (3.0,))]
+
+
+@pytest.mark.parametrize("n", PIECE_SIZES)
+@pytest.mark.parametrize("name, params", PIECE_CASES, ids=[name for name, _ in PIECE_CASES])
+def test_fills_across_the_pieces_ends_are_the_c_draws(c_reference, name, params, n):
+    s = sampling.State(SEED)
+    a = getattr(s, name)(*params, size=n)
+    assert (s.state, digest(a)) == expected(c_reference, name, params, n)[:2]
+
+
 def test_a_fill_goes_on_from_scalar_draws(c_reference):
     s = sampling.State(SEED)
     head = [s.normal(1.0, 2.0) for _ in range(3)]
@@ -124,6 +145,10 @@ def test_discrete_is_the_c_draw(c_reference, threads):
     s = sampling.State(SEED)
     a = s.discrete(*DISCRETE, size=600_000, threads=threads)
     assert (s.state, digest(a)) == expected(c_reference, "discrete", DISCRETE_PARAMS, 600_000)[:2]
+    for n in piece_ends():
+        s = sampling.State(SEED)
+        a = s.discrete(*DISCRETE, size=n + 1, threads=threads)
+        assert (s.state, digest(a)) == expected(c_reference, "discrete", DISCRETE_PARAMS, n + 1)[:2]
     for values, weights in (([1.0], [0.5, 0.5]), ([], [])):
         with pytest.raises(ValueError):
             s.discrete(values, weights)

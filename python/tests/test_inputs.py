@@ -40,6 +40,23 @@ def test_draws_are_sample_input_state_and_the_c_sampler(c_reference, name, param
     np.testing.assert_array_equal(x.states, states)
 
 
+@pytest.mark.parametrize("name, params", [("normal", (1.0, 2.0)), ("gamma", (0.4,))])
+def test_draws_and_states_across_the_pieces_ends_are_the_c_ones(c_reference, name, params):
+    """The label's states and each draw run in pieces of rows (Ctrl-C is seen
+    between them), the first of FIRST_PIECE rows, the next at most
+    PIECE_GROWTH times as many: rows on either side of their ends are C's."""
+    first, growth = sampling._sampling.FIRST_PIECE, sampling._sampling.PIECE_GROWTH
+    n = first + first * growth + 1
+    x = sampling.Simulations(2026, n, first=7).input(5)
+    _, states = c_draws(c_reference, name, params, 2026, 7, n, 5, 0)
+    np.testing.assert_array_equal(x.states, states)
+    draws = [getattr(x, name)(*params) for _ in range(2)]
+    expected, states = c_draws(c_reference, name, params, 2026, 7, n, 5, 2)
+    for k in range(2):
+        np.testing.assert_array_equal(bits(draws[k]), expected[:, k], err_msg="draw %d" % k)
+    np.testing.assert_array_equal(x.states, states)
+
+
 def test_the_states_before_any_draw_are_sample_input_state(c_reference):
     x = sampling.Simulations(5, 40, first=3).input(9)
     _, states = c_draws(c_reference, "unit_uniform", (), 5, 3, 40, 9, 0)

@@ -149,10 +149,11 @@ def test_normal_quantile_is_the_inverse_distribution_function():
     assert sampling.normal_quantile(0.0) == -math.inf and sampling.normal_quantile(1.0) == math.inf
 
 
-# The documented results that are not errors: NaN or infinities, as in C.
+# The documented results that are not errors: NaN or infinities, as in C
+# (quantiles of no values raise, as numpy.quantile's: test_errors).
 def test_results_that_say_too_few_or_nan():
     assert math.isnan(sampling.quantiles([1.0, np.nan], 0.5))
-    assert math.isnan(sampling.quantiles([], 0.5))
+    assert sampling.quantiles([2.0, 1.0], [0.0, -0.0, 1.0]).tolist() == [1.0, 1.0, 2.0]  # the domain's ends
     assert sampling.mean_interval([4.0], 0.9) == (-math.inf, math.inf)
     assert all(math.isnan(v) for v in sampling.mean_interval([1.0, np.nan], 0.9))
     assert sampling.quantile_interval([1.0], 0.99, 0.95) == (1.0, math.inf, pytest.approx(0.99))
