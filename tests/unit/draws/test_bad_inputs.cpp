@@ -504,7 +504,7 @@ std::vector<status_case> status_cases() {
          },
          SAMPLING_ERROR_COUNT},
         {"array_sobol: factors past the labels",
-         [labels](status_fixture &f) {
+         [](status_fixture &f) {
              return array_sobol(f.data.data(), 2, labels + 1, 1, f.indices.data());
          },
          SAMPLING_ERROR_COUNT},
