@@ -92,6 +92,19 @@
 #define SAMPLING_FAMILY_DECLARE_arrays(values, weights, n) const double *values, const double *weights, int n,
 #define SAMPLING_FAMILY_DOUBLE(p) double p,
 
+// The parameters as a parameter list of their own: `double start, double
+// end`, `void` for none, or for `arrays` `const double *values, const
+// double *weights, int n` (the distributions' constructors).
+#define SAMPLING_FAMILY_PARAMETERS(takes, ...) SAMPLING_FAMILY_PARAMETERS_##takes(__VA_ARGS__)
+#define SAMPLING_FAMILY_PARAMETERS_reals(...) \
+    SAMPLING_FAMILY_CAT(SAMPLING_FAMILY_PARAMETERS_, SAMPLING_FAMILY_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define SAMPLING_FAMILY_PARAMETERS_arrays(values, weights, n) const double *values, const double *weights, int n
+#define SAMPLING_FAMILY_PARAMETERS_0() void
+#define SAMPLING_FAMILY_PARAMETERS_1(p1) double p1
+#define SAMPLING_FAMILY_PARAMETERS_2(p1, p2) double p1, double p2
+#define SAMPLING_FAMILY_PARAMETERS_3(p1, p2, p3) double p1, double p2, double p3
+#define SAMPLING_FAMILY_PARAMETERS_4(p1, p2, p3, p4) double p1, double p2, double p3, double p4
+
 // The parameters' names as string literals, each after a comma:
 // `, "start", "end"`.
 #define SAMPLING_FAMILY_STRINGS(...) SAMPLING_FAMILY_EACH(SAMPLING_FAMILY_STRING, __VA_ARGS__)
