@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -34,8 +35,8 @@ namespace sampling::python {
 namespace {
 
 // One draw from each state of rows [lo, hi) where the mask (if any) holds,
-// each state saved first; NaN where the mask does not hold, the state left
-// as it was.
+// each state saved first (when `saved` is not null); NaN where the mask
+// does not hold, the state left as it was.
 template <typename Draw, typename R>
 struct draw_rows {
     Draw draw;  // draw(i, state): element i's draw of the sampler, its parameters bound
@@ -45,7 +46,7 @@ struct draw_rows {
 
     void operator()(int lo, int hi) const {
         for (int i = lo; i < hi; ++i) {
-            saved[i] = states[i];
+            if (saved != nullptr) saved[i] = states[i];
             out[i] = mask == nullptr || mask[i] ? draw(static_cast<size_t>(i), &states[i])
                                                 : std::numeric_limits<R>::quiet_NaN();
         }
@@ -123,23 +124,29 @@ class backup_lease {
 };
 
 // One draw from every state of `in` where the mask (if any) holds, by
-// one(i, state), as a new array; in pieces (in_pieces), each state saved
-// before its draw, so that an interrupted draw puts back the states the
-// pieces before it moved on: every state is then as it was before the call.
+// one(i, state), as a new array; in pieces (in_pieces, the first of `first`
+// rows).  When there is more than one, each state is saved before its draw,
+// so that an interrupted draw puts back the states the pieces before it
+// moved on: every state is then as it was before the call.
 template <typename R, typename Draw>
-py::array_t<R> draw_every_state(input_states &in, const bool *mask, const Draw &one) {
+py::array_t<R> draw_every_state(input_states &in, const bool *mask, size_t first, const Draw &one) {
     py::array_t<R> out(static_cast<py::ssize_t>(in.n));
-    const backup_lease saved(*in.backup, in.n);
-    const draw_rows<Draw, R> rows{one, in.states.get(), saved.words(), out.mutable_data(), mask};
+    std::optional<backup_lease> saved;
+    if (in.n > first) saved.emplace(*in.backup, in.n);
+    uint64_t *const backup = saved ? saved->words() : nullptr;
+    const draw_rows<Draw, R> rows{one, in.states.get(), backup, out.mutable_data(), mask};
     const int threads = in.threads;
     size_t done = 0;
     try {
-        in_pieces(in.n, [&](size_t lo, size_t hi) {
-            rows_in_chunks(lo, hi, threads, rows);
-            done = hi;
-        });
+        in_pieces(
+            in.n,
+            [&](size_t lo, size_t hi) {
+                rows_in_chunks(lo, hi, threads, rows);
+                done = hi;
+            },
+            first);
     } catch (py::error_already_set &) {
-        std::copy(saved.words(), saved.words() + done, in.states.get());
+        std::copy(backup, backup + done, in.states.get());
         throw;
     }
     return out;
@@ -223,17 +230,18 @@ void bind_sampler(py::class_<input_states> &cls, const Line &l, std::index_seque
     using R = typename draw_signature<Draw>::result;
     static_assert((std::is_same_v<param_t<Draw, I>, double> && ...), "Inputs draws take double parameters");
     const auto draw = l.draw;
+    const double ns = l.ns;
     const auto names = l.params;
     cls.def(
         l.name,
-        [draw, names](input_states &in, parameter_in<I>... p_in, const py::object &where) {
+        [draw, ns, names](input_states &in, parameter_in<I>... p_in, const py::object &where) {
             (void)names;  // unused by samplers without parameters
             const std::array<parameter, sizeof...(I)> p = {to_parameter(p_in, in.n, names[I])...};
             py::array_t<bool, py::array::c_style> mask;
             if (!where.is_none()) mask = to_mask(where, in.n, "where");
             const parameter *const ps = p.data();
             return draw_every_state<R>(
-                in, where.is_none() ? nullptr : mask.data(),
+                in, where.is_none() ? nullptr : mask.data(), first_piece(ns, in.threads),
                 [=]([[maybe_unused]] size_t i, uint64_t *state) { return draw(ps[I].at(i)..., state); });
         },
         py::arg(l.params[I])..., py::kw_only(), py::arg("where") = py::none(), l.doc);
@@ -273,8 +281,9 @@ stops at Ctrl-C (KeyboardInterrupt) and leaves every state as it was.)");
             if (!where.is_none()) mask = to_mask(where, in.n, "where");
             const double *const v = t.values.data(), *const w = t.weights.data();
             const int k = t.k;
+            // A discrete draw scans the weights: its cost grows with them.
             return draw_every_state<double>(
-                in, where.is_none() ? nullptr : mask.data(),
+                in, where.is_none() ? nullptr : mask.data(), piece_sizes::unknown_first,
                 [=](size_t, uint64_t *state) { return sample_discrete(v, w, k, state); });
         },
         py::arg("values"), py::arg("weights"), py::kw_only(), py::arg("where") = py::none(), discrete_doc);

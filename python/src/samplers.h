@@ -2,7 +2,8 @@
 // library's table of families (sampling/draws/families.h).
 //
 // A line gives the Python method's name (the family's), its single draw and
-// fill of sampling.h, a one-line description and the parameters' names.
+// fill of sampling.h, what a draw costs on one thread (ns, 0 when the fill
+// weighs its work itself), a one-line description and the parameters' names.
 // The parameters' types and the result's type come from the single draw's
 // signature, so a sampler is bound the same way on sampling.State (scalar
 // and size= through the fill) and on sampling.Inputs (one draw from every
@@ -48,23 +49,25 @@ struct sampler_line {
     const char *name;
     Draw *draw;
     Fill fill;
+    double ns;
     const char *doc;
     std::array<const char *, N> params;
 };
 
 template <typename Draw, typename Fill, typename... Names>
-constexpr auto line(const char *name, Draw *draw, Fill fill, const char *doc, Names... params) {
+constexpr auto line(const char *name, Draw *draw, Fill fill, double ns, const char *doc, Names... params) {
     static_assert(sizeof...(Names) == draw_signature<Draw>::params, "one name a parameter");
-    return sampler_line<Draw, Fill, sizeof...(Names)>{name, draw, fill, doc, {params...}};
+    return sampler_line<Draw, Fill, sizeof...(Names)>{name, draw, fill, ns, doc, {params...}};
 }
 
 // Calls visit(line) for every sampler, in the order of the table.
 template <typename Visit>
 void for_each_sampler(Visit &&visit) {
-#define SAMPLING_PYTHON_LINE_reals(name, doc, ...) \
-    visit(line(#name, sample_##name, sample_fill_##name, doc SAMPLING_FAMILY_STRINGS(__VA_ARGS__)));
-#define SAMPLING_PYTHON_LINE_arrays(name, doc, ...)
-#define SAMPLING_PYTHON_LINE(name, takes, fill, ns, doc, ...) SAMPLING_PYTHON_LINE_##takes(name, doc, __VA_ARGS__)
+#define SAMPLING_PYTHON_LINE_reals(name, ns, doc, ...) \
+    visit(line(#name, sample_##name, sample_fill_##name, ns, doc SAMPLING_FAMILY_STRINGS(__VA_ARGS__)));
+#define SAMPLING_PYTHON_LINE_arrays(name, ns, doc, ...)
+#define SAMPLING_PYTHON_LINE(name, takes, fill, ns, doc, ...) \
+    SAMPLING_PYTHON_LINE_##takes(name, ns, doc, __VA_ARGS__)
     SAMPLING_FAMILIES(SAMPLING_PYTHON_LINE)
 #undef SAMPLING_PYTHON_LINE
 #undef SAMPLING_PYTHON_LINE_arrays

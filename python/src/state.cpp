@@ -34,18 +34,19 @@ void draw_n(Draw *draw, Fill fill, R *out, int n, int threads, uint64_t *state, 
 }
 
 // A new array of n draws, piece(out, count, state) drawing `count` of them
-// into out from *state in pieces (in_pieces): the State moves on only when
+// into out from *state in pieces (in_pieces, the first of `first` draws): the State moves on only when
 // every piece is drawn.  The pieces work on a copy of the state, so a second
 // Python thread using the same State between pieces sees the state before
 // the fill, never one half-advanced, and an interrupted fill leaves the
 // State as it was.
 template <typename R, typename Piece>
-py::array_t<R> filled(generator_state &s, int n, const Piece &piece) {
+py::array_t<R> filled(generator_state &s, int n, size_t first, const Piece &piece) {
     py::array_t<R> out(n);
     R *const o = out.mutable_data();
     uint64_t state = s.state;
-    in_pieces(static_cast<size_t>(n),
-              [&](size_t lo, size_t hi) { piece(o + lo, static_cast<int>(hi - lo), &state); });
+    in_pieces(
+        static_cast<size_t>(n),
+        [&](size_t lo, size_t hi) { piece(o + lo, static_cast<int>(hi - lo), &state); }, first);
     s.state = state;
     return out;
 }
@@ -60,16 +61,18 @@ void bind_sampler(py::class_<generator_state> &cls, const Line &l, std::index_se
     static_assert((std::is_same_v<param_t<Draw, I>, double> && ...), "State draws take double parameters");
     const auto draw = l.draw;
     const auto fill = l.fill;
+    const double ns = l.ns;
     const auto names = l.params;
     cls.def(
         l.name,
-        [draw, fill, names](generator_state &s, parameter_in<I>... p_in, const py::object &size,
-                            const int_argument &threads_in) -> py::object {
+        [draw, fill, ns, names](generator_state &s, parameter_in<I>... p_in, const py::object &size,
+                                const int_argument &threads_in) -> py::object {
             (void)names;  // unused by samplers without parameters
             const std::array<double, sizeof...(I)> p = {to_real(p_in, names[I])...};
             const int threads = to_int(threads_in, "threads");
             if (size.is_none()) return py::cast(draw(p[I]..., &s.state));
-            return filled<R>(s, to_count(size, "size"), [&](R *o, int count, uint64_t *state) {
+            const size_t first = first_piece(ns, threads);
+            return filled<R>(s, to_count(size, "size"), first, [&](R *o, int count, uint64_t *state) {
                 draw_n(draw, fill, o, count, threads, state, p[I]...);
             });
         },
@@ -115,9 +118,9 @@ by two threads at once (a fill releases the GIL).)");
     for_each_sampler([&cls](const auto &l) {
         bind_sampler(cls, l, std::make_index_sequence<std::tuple_size_v<decltype(l.params)>>());
     });
-    // The sizes in_pieces starts from, for the tests of the draws across
-    // the pieces' ends.
-    m.attr("FIRST_PIECE") = piece_sizes::first;
+    // The sizes in_pieces starts from for draws of unknown cost, for the
+    // tests of the draws across the pieces' ends.
+    m.attr("FIRST_PIECE") = piece_sizes::unknown_first;
     m.attr("PIECE_GROWTH") = piece_sizes::growth;
     cls.def(
         "discrete",
@@ -127,9 +130,12 @@ by two threads at once (a fill releases the GIL).)");
             const int threads = to_int(threads_in, "threads");
             if (size.is_none())
                 return py::cast(sample_discrete(t.values.data(), t.weights.data(), t.k, &s.state));
-            return filled<double>(s, to_count(size, "size"), [&](double *o, int count, uint64_t *state) {
-                sample_fill_discrete(t.values.data(), t.weights.data(), t.k, o, count, threads, state);
-            });
+            // A discrete draw scans the weights: its cost grows with them.
+            const size_t first = piece_sizes::unknown_first;
+            return filled<double>(
+                s, to_count(size, "size"), first, [&](double *o, int count, uint64_t *state) {
+                    sample_fill_discrete(t.values.data(), t.weights.data(), t.k, o, count, threads, state);
+                });
         },
         py::arg("values"), py::arg("weights"), py::arg("size") = py::none(), py::arg("threads") = 0,
         discrete_doc);

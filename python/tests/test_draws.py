@@ -72,17 +72,29 @@ def test_fills_are_the_c_draws(c_reference, name, params, threads):
     np.testing.assert_array_equal(bits(a[:8]), first)
 
 
-# A fill runs in pieces (Ctrl-C is seen between them): the first of
-# FIRST_PIECE draws, and each later one at most PIECE_GROWTH times the last,
-# which the cheap draws here reach.  Sizes on either side of the first
-# pieces' ends must give the bits and state of one loop of single draws.
+# A fill runs in pieces (Ctrl-C is seen between them), each going on from
+# the state the last left, which is the same as one fill: consecutive fills
+# of any sizes are one fill, for every sampler.
+@pytest.mark.parametrize("name, params", CASES, ids=IDS)
+def test_consecutive_fills_are_one_fill(name, params):
+    whole, s = sampling.State(SEED), sampling.State(SEED)
+    one = getattr(whole, name)(*params, size=30_000)
+    parts = [getattr(s, name)(*params, size=size) for size in (1, 7, 4093, 25_899)]
+    np.testing.assert_array_equal(bits(np.concatenate(parts)), bits(one))
+    assert s.state == whole.state
+
+
+# A draw whose cost the library does not state starts with a piece of
+# FIRST_PIECE draws, each later one at most PIECE_GROWTH times the last,
+# which these reach.  Sizes on either side of the first pieces' ends must
+# give the bits and state of one loop of single draws.
 def piece_ends():
     first, growth = sampling._sampling.FIRST_PIECE, sampling._sampling.PIECE_GROWTH
     return [first, first + first * growth, first + first * growth + first * growth**2]
 
 
 PIECE_SIZES = sorted({end + d for end in piece_ends() for d in (-1, 0, 1)} | {1})
-PIECE_CASES = [("normal", (10.0, 2.5)), ("triangular", (1.0, 3.0, 3.0)), ("student_t", (3.0,))]
+PIECE_CASES = [("student_t", (3.0,)), ("gamma", (0.4,)), ("poisson", (1000.0,))]
 
 
 @pytest.mark.parametrize("n", PIECE_SIZES)

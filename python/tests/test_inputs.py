@@ -40,11 +40,12 @@ def test_draws_are_sample_input_state_and_the_c_sampler(c_reference, name, param
     np.testing.assert_array_equal(x.states, states)
 
 
-@pytest.mark.parametrize("name, params", [("normal", (1.0, 2.0)), ("gamma", (0.4,))])
+@pytest.mark.parametrize("name, params", [("gamma", (0.4,)), ("binomial", (20.0, 0.3))])
 def test_draws_and_states_across_the_pieces_ends_are_the_c_ones(c_reference, name, params):
     """The label's states and each draw run in pieces of rows (Ctrl-C is seen
-    between them), the first of FIRST_PIECE rows, the next at most
-    PIECE_GROWTH times as many: rows on either side of their ends are C's."""
+    between them); where the library states no cost of a draw, the first of
+    FIRST_PIECE rows, the next at most PIECE_GROWTH times as many: rows on
+    either side of their ends are C's."""
     first, growth = sampling._sampling.FIRST_PIECE, sampling._sampling.PIECE_GROWTH
     n = first + first * growth + 1
     x = sampling.Simulations(2026, n, first=7).input(5)
