@@ -34,11 +34,11 @@ void draw_n(Draw *draw, Fill fill, R *out, int n, int threads, uint64_t *state, 
 }
 
 // A new array of n draws, piece(out, count, state) drawing `count` of them
-// into out from *state in pieces (in_pieces, the first of `first` draws): the State moves on only when
-// every piece is drawn.  The pieces work on a copy of the state, so a second
-// Python thread using the same State between pieces sees the state before
-// the fill, never one half-advanced, and an interrupted fill leaves the
-// State as it was.
+// into out from *state in pieces (in_pieces, the first of `first` draws):
+// the State moves on only when every piece is drawn.  The pieces work on a
+// copy of the state, so a second Python thread using the same State between
+// pieces sees the state before the fill, never one half-advanced, and an
+// interrupted fill leaves the State as it was.
 template <typename R, typename Piece>
 py::array_t<R> filled(generator_state &s, int n, size_t first, const Piece &piece) {
     py::array_t<R> out(n);
