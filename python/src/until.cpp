@@ -57,7 +57,8 @@ bool to_flag(py::handle value, const char *name) {
     if (PyBool_Check(value.ptr()) || py::isinstance(value, py::module_::import("numpy").attr("bool_")))
         return value.cast<bool>();
     throw py::type_error(std::string(name) + " must be a bool, not " +
-                         std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+                         std::string(py::str(py::type::handle_of(value).attr("__name__"))) + ", got " +
+                         shown(value));
 }
 
 // The target of Precision(half_width, p, confidence, relative): p None

@@ -82,7 +82,7 @@ BAD_ARGUMENTS = [
     ("string half_width", dict(target=sampling.Precision("1")), TypeError,
      "half_width must be a real number"),
     ("relative not a bool", dict(target=sampling.Precision(1.0, relative="yes")), TypeError,
-     "relative must be a bool, not str"),
+     "relative must be a bool, not str, got 'yes'"),
     ("target not a Precision", dict(target=(1.0, None, 0.95, False)), TypeError,
      "target must be a sampling.Precision, not tuple"),
     ("negative seed", dict(seed=-1), ValueError, "seed must be an int in [0, 2**64 - 1], got -1"),
