@@ -64,15 +64,91 @@ int dist_check(const sampling_dist *d);
 double dist_sample(const sampling_dist *d, uint64_t *seed);
 void dist_fill(const sampling_dist *d, double *out, int n, int threads, uint64_t *seed);
 
-/* ---- The metalog ---------------------------------------------------------- */
+/* ---- The metalog, and fits to a few quantiles ------------------------------ */
+
+/* The metalog through k points (probabilities[i], values[i]), k in 2 .. 16
+ * (Keelin 2016): the quantile function
+ *     M(y) = a1 + a2 L + a3 (y - 1/2) L + a4 (y - 1/2) + a5 (y - 1/2)^2
+ *            + a6 (y - 1/2)^2 L + a7 (y - 1/2)^3 + a8 (y - 1/2)^3 L + ...,
+ * L = ln(y / (1 - y)), with k terms, through every point exactly (the k x k
+ * system solved by Gaussian elimination with partial pivoting).  low = -inf
+ * and high = +inf: unbounded, x = M(y); low finite alone: x = low + e^M(y);
+ * high finite alone: x = high - e^-M(y); both: x = low + (high - low) /
+ * (1 + e^-M(y)), the points' values transformed back before the fit.
+ *
+ * Writes the value to *d and returns SAMPLING_OK; otherwise d is untouched
+ * and the result is
+ *  - SAMPLING_ERROR_NULL: probabilities, values or d null;
+ *  - SAMPLING_ERROR_COUNT: k outside 2 .. 16;
+ *  - SAMPLING_ERROR_RANGE: bounds that are not low < high (NaN, or both
+ *    finite with high - low overflowing); probabilities outside (0, 1),
+ *    values not finite, either not strictly increasing; a value not strictly
+ *    inside (low, high); a singular system; or a fit whose M is not strictly
+ *    increasing on (0, 1), whose density would be negative somewhere.  That
+ *    is checked on dM/dL: positive at 10^4 probabilities evenly spread over
+ *    (0, 1), at every 1/8 of L from +-8 to +-745 (y and 1 - y down to
+ *    1e-323), and in the limits y -> 0 and y -> 1, where dM/dL tends to the
+ *    sum of the L terms' coefficients times (-1/2)^n and (1/2)^n (n the
+ *    power of y - 1/2 in the term).  Points at or near that edge (a density
+ *    near 0 between them) are refused; Keelin's three-term condition
+ *    |a3| / a2 < 1.66711 is this one.
+ * dist_metalog_refusal gives the reason in a line (a static string), NULL
+ * for points dist_metalog fits (d aside).
+ *
+ * The value's operations: the quantile is the formula above; cdf and sf
+ * solve M(y) = x's transform for L by Newton's steps kept inside a bracket
+ * (bisection where a step leaves it; at most 100 steps), the sf as 1 - y
+ * computed directly; the pdf is 1 / (dx/dy) at that y; mean and variance
+ * are the integrals of x(y) and (x(y) - mean)^2 over (0, 1) by the
+ * double-exponential rule (385 nodes; relative error near 1e-15 for the
+ * unbounded and the bounded metalogs, docs/reference.md has the measured
+ * figures).  Bounded on one side only, the tail away from the bound grows as
+ * (1 - y)^-A (below) or y^-A (above), A the limit of dM/dL there: the mean
+ * is +inf (below) or -inf (above) for A >= 1, and the variance +inf for
+ * A >= 1/2.  dist_check rechecks k, finite coefficients and the bounds, not
+ * the fit's monotonicity: a value whose coefficients were written by hand
+ * is the caller's to keep increasing. */
+int dist_metalog(const double *probabilities, const double *values, int k, double low, double high,
+                 sampling_dist *d);
+const char *dist_metalog_refusal(const double *probabilities, const double *values, int k, double low,
+                                 double high);
 
 /* One draw of the metalog with coefficients a[0 .. k-1] (k in 2 .. 16) and
  * bounds low and high (-inf and +inf where unbounded): its quantile at one
- * unit uniform, 1 step.  NaN and no step for coefficients outside the
- * domain (dist_check of the value). */
+ * unit uniform u in (0, 1] (sample_unit_uniform's), 1 step; u = 1 gives
+ * high.  NaN and no step for coefficients outside the domain (dist_check of
+ * the value), a null a or a null seed.  The fill is the loop of single
+ * draws, bit for bit and state alike, on any number of threads (fills.h):
+ * the unit uniform fill, then dist_quantile_fill in place; a null out
+ * writes nothing. */
 double sample_metalog(const double *a, int k, double low, double high, uint64_t *seed);
 void sample_fill_metalog(const double *a, int k, double low, double high, double *out, int n, int threads,
                          uint64_t *seed);
+
+/* The member of `family` whose quantiles come nearest k points
+ * (probabilities[i], values[i]): SAMPLING_DIST_NORMAL (mean, sigma),
+ * LOGNORMAL (logmean, logsigma), GAMMA (alpha: gamma(alpha, 1) has unit
+ * scale), WEIBULL (shape, scale), PERT and TRIANGULAR (low, mode, high).
+ * With as many points as parameters (2, 2, 1, 2, 3, 3) the fit goes through
+ * them wherever a member does; with more it minimises the sum of
+ * (dist_quantile(d, p_i) - v_i)^2.  Both by Levenberg-Marquardt steps in
+ * unconstrained parameters (log sigma, log alpha, log shape and log scale;
+ * low and high as logs of their distances below the first value and above
+ * the last, the mode as the logit of its share of high - low), from a start
+ * through two of the points (the normal, lognormal and Weibull exactly, by
+ * their quantiles' lines), with a central-difference Jacobian: at most 200
+ * steps, ending where a step changes no parameter by more than 1e-13 of
+ * max(1, |parameter|) or none lowers the sum.  Writes the value to *d and
+ * the worst |dist_quantile(d, p_i) - v_i| to *worst_error (when not NULL),
+ * and returns SAMPLING_OK; points no member goes through (a triangular's
+ * three quantiles are at most so skewed) give the nearest, with its worst
+ * error.  Otherwise d and *worst_error are untouched and the result is
+ * SAMPLING_ERROR_NULL (probabilities, values or d null), SAMPLING_ERROR_COUNT
+ * (k below the family's parameters) or SAMPLING_ERROR_RANGE (another family;
+ * points as dist_metalog refuses them; values <= 0 for the lognormal, gamma
+ * and Weibull; or a fit whose parameters leave the domain). */
+int dist_fit_quantiles(int family, const double *probabilities, const double *values, int k, sampling_dist *d,
+                       double *worst_error);
 
 /* ---- Evaluation.  NaN for d outside its domain (dist_check) or a NaN
  * argument. */
