@@ -173,9 +173,11 @@ constexpr int most_steps = 100;
 // The t in [-745, 745] where M(t) = z: Newton's steps from t = 0, each kept
 // inside the bracket the steps so far have found (M increases) and else
 // replaced by its midpoint, until a step moves t by at most 1e-15 of
-// max(1, |t|), or after 100 steps.  Where z is beyond M at an end (and for
-// z = -+inf) the midpoints approach that end, within 1e-12 in 50 steps.
+// max(1, |t|), or after 100 steps.  Where z is beyond M at an end the
+// midpoints approach that end, within 1e-12 in 50 steps; z = -+inf gives
+// the end at once.
 double logit_at(const sampling_dist &d, double z) {
+    if (std::isinf(z)) return std::copysign(logit_end, z);
     double lo = -logit_end, hi = logit_end;
     double t = 0.0;
     for (int step = 0; step < most_steps; ++step) {
@@ -191,10 +193,17 @@ double logit_at(const sampling_dist &d, double z) {
     return t;
 }
 
-// The probability of x, lower end <= x < upper end: 0 at a finite lower end.
+// The probability of x, lower end <= x < upper end: y and 1 - y at the t
+// of its transform z, one of them 0 where z is beyond M at an end (below the
+// least subnormal there; a finite lower end itself has z = -inf).
 probability probability_of(const sampling_dist &d, double x) {
-    if (x == d.low) return {0.0, 1.0, -infinity};
-    return at_logit(logit_at(d, m_of(d, x)));
+    const double z = m_of(d, x), t = logit_at(d, z);
+    if (std::fabs(t) > logit_end - 1.0) {
+        const double end = std::copysign(logit_end, t);
+        const double m = series(d.metalog, d.k, at_logit(end), false).value;
+        if (t < 0.0 ? !(z > m) : !(z < m)) return at_logit(std::copysign(infinity, t));
+    }
+    return at_logit(t);
 }
 
 // ---- The family's operations ---------------------------------------------------------

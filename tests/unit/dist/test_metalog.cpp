@@ -113,6 +113,14 @@ TEST(Metalog, FitsGoThroughTheirPoints) {
         }
         EXPECT_EQ(dist_cdf(&d, c.low), 0.0);
         EXPECT_EQ(dist_sf(&d, c.high), 0.0);
+        // Unbounded, M grows as a multiple of L: at +-1e300 the tail's
+        // probability is below the least subnormal, exactly 0.
+        if (std::isinf(c.low) && std::isinf(c.high)) {
+            EXPECT_EQ(dist_cdf(&d, -1e300), 0.0);
+            EXPECT_EQ(dist_sf(&d, -1e300), 1.0);
+            EXPECT_EQ(dist_sf(&d, 1e300), 0.0);
+            EXPECT_EQ(dist_cdf(&d, 1e300), 1.0);
+        }
     }
 }
 
