@@ -15,10 +15,15 @@
 // not doubles, enter with their low parts), and only the quotient is rounded.
 // The coefficients stay the doubles nearest to the published decimals.
 //
-// Error: at most 1.70 units in the last place (mean 0.39) against values
-// computed to 160 bits, over 2 * 10^6 probabilities from 2^-1074 to
-// 1 - 2^-53.  The approximation itself accounts for up to 0.7 of it, the
-// rounding of the coefficients, of the log and of the result for the rest.
+// Then one Newton step on |x| toward P(Z > |x|) = min(p, 1 - p), its
+// residual P(Z > |x|) - min(p, 1 - p) taken in double-double and divided by
+// the density with their common power of two taken out
+// (normal_quantile_step, normal_functions.cpp): the approximation is within
+// 1.7 units in the last place, so one step leaves the rounding of the sum.
+//
+// Error: at most 0.53 units in the last place (mean 0.25) against values
+// computed to 220 bits, over 10^5 probabilities from 2^-1074 to 1 - 2^-53
+// (before the Newton step: 1.59, mean 0.38).
 //
 // Edges: p = 0 gives -inf, p = 1 gives +inf, p = 0.5 gives exactly 0;
 // NaN or p outside [0, 1] gives NaN.  Where 1 - p is a double,
@@ -28,6 +33,7 @@
 
 #include "sampling/math/double_double.h"
 #include "sampling/math/draw_math.h"
+#include "sampling/math/special.h"
 #include "sampling/summaries.h"
 
 namespace {
@@ -82,22 +88,32 @@ dd ratio(const double (&num)[8], const double (&den)[8], dd r) {
     return ddm::div(horner(num, r), horner(den, r));
 }
 
+// One Newton step from y toward P(Z > y) = t, its residual taken in
+// double-double.
+double polished(double y, double t) {
+    return y + sampling::math::normal_quantile_step(y, t);
+}
+
 }  // namespace
 
 extern "C" double sampling_normal_quantile(double p) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
     if (!(p >= 0.0 && p <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
     const dd q = ddm::two_sum(p, -0.5);
-    if (std::fabs(q.hi) <= split_central) {
-        const dd r = ddm::sub(central_offset, ddm::mul(q, q));
-        return ddm::mul(q, ratio(A, B, r)).hi;
-    }
     // The smaller tail probability: p itself, or 1 - p, exact for p >= 0.5.
     const double tail = q.hi < 0.0 ? p : 1.0 - p;
-    if (tail == 0.0) return q.hi < 0.0 ? -infinity : infinity;
-    const dd r = ddm::sqrt_dd(-sampling::math::draw_log(tail));  // the draws' log: the same bits everywhere
-    const double x = r.hi <= split_tail ? ratio(C, D, ddm::sub(r, tail_offset)).hi
-                                        : ratio(E, F, ddm::add(r, -split_tail)).hi;
+    double x;  // the approximation's |quantile|
+    if (std::fabs(q.hi) <= split_central) {
+        const dd r = ddm::sub(central_offset, ddm::mul(q, q));
+        x = std::fabs(ddm::mul(q, ratio(A, B, r)).hi);
+    } else {
+        if (tail == 0.0) return q.hi < 0.0 ? -infinity : infinity;
+        // the draws' log: the same bits everywhere
+        const dd r = ddm::sqrt_dd(-sampling::math::draw_log(tail));
+        x = r.hi <= split_tail ? ratio(C, D, ddm::sub(r, tail_offset)).hi
+                               : ratio(E, F, ddm::add(r, -split_tail)).hi;
+    }
+    x = polished(x, tail);
     return q.hi < 0.0 ? -x : x;
 }
 

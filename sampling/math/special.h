@@ -16,7 +16,7 @@
 
 namespace sampling::math {
 
-// ---- Elementary helpers (gamma_functions.cpp) -------------------------------
+// ---- Elementary helpers (normal_functions.cpp) ------------------------------
 double log1p(double x);  // log(1 + x), accurate for small x
 double expm1(double x);  // exp(x) - 1, accurate for small x
 
@@ -25,6 +25,10 @@ double erfc(double x);        // 1 - erf(x)
 double normal_cdf(double x);  // P(Z <= x), accurate for x far below 0
 double normal_sf(double x);   // P(Z > x) = normal_cdf(-x)
 double normal_pdf(double x);  // exp(-x^2 / 2) / sqrt(2 pi), exp of the exact square
+// (P(Z > y) - t) / phi(y) for 0 <= y <= 40 and t in (0, 1/2], the difference
+// taken before rounding and free of underflow: the Newton step toward the
+// quantile P(Z > y) = t.  NaN outside.
+double normal_quantile_step(double y, double t);
 
 // ---- The gamma functions (gamma_functions.cpp) ------------------------------
 // log |Gamma(x)| for x > 0 (+inf at 0; NaN below).
