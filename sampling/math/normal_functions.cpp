@@ -33,7 +33,7 @@
 #include <limits>
 
 #include "sampling/math/double_double.h"
-#include "sampling/math/series.h"
+#include "sampling/math/special_parts.h"
 #include "sampling/math/special.h"
 
 namespace sampling::math {
@@ -133,38 +133,18 @@ pieces make_pieces() {
 
 // ---- The exponential ---------------------------------------------------------
 
-// A value m 2^k, kept apart so that tiny values keep their digits.
-struct scaled {
-    dd m;
-    int k;
-};
-
-dd unscaled(scaled v) { return {std::ldexp(v.m.hi, v.k), std::ldexp(v.m.lo, v.k)}; }
-
 // e^r - 1 for |r| <= log(2) / 2.
 dd expm1_reduced(dd r) { return ddm::mul(with_head(exp_head, polynomial(exp_tail, r.hi), r), r); }
 
-// e^a for |a.hi| <= 1500: m in [0.7, 1.42].
-scaled exp_scaled(dd a) {
-    const double kd = std::floor(a.hi * inv_ln2 + 0.5);
-    const dd r = ddm::sub(a, ddm::mul(ln2, kd));
-    return {ddm::add(expm1_reduced(r), 1.0), static_cast<int>(kd)};
-}
-
-// log(1 + f) + c for sqrt(1/2) - 1 <= f < sqrt(2) - 1, plus k log 2.
-double log1p_reduced(double f, double c, int k) {
+// log(1 + f) + c + k log 2 for sqrt(1/2) - 1 <= f < sqrt(2) - 1.
+dd log1p_reduced(double f, double c, int k) {
     const double s = f / (2.0 + f);
     const double z = s * s;
     const double r = z * polynomial(log_series, z);
     const double hfsq = 0.5 * f * f;
     const dd whole = ddm::add(ddm::mul(ln2, static_cast<double>(k)), f);
-    return ddm::add(whole, -(hfsq - (s * (hfsq + r) + c))).hi;
+    return ddm::add(whole, -(hfsq - (s * (hfsq + r) + c)));
 }
-
-// e^-s for s = hi + lo >= 0, an exact square or half of one.
-scaled exp_negated(dd s) { return exp_scaled(dd{-s.hi, -s.lo}); }
-
-// ---- The normal distribution ---------------------------------------------------
 
 // Mills' ratio for 1/2 <= y < 5, from its piece.
 dd mills_pieces(double y) {
@@ -183,7 +163,45 @@ double mills_fraction(double y) {
     return 1.0 / t;
 }
 
-dd mills(double y) { return y < pieces_end ? mills_pieces(y) : dd{mills_fraction(y), 0.0}; }
+}  // namespace
+
+// ---- The shared parts -------------------------------------------------------
+
+namespace parts {
+
+dd unscaled(scaled v) { return {std::ldexp(v.m.hi, v.k), std::ldexp(v.m.lo, v.k)}; }
+
+scaled exp_scaled(dd a) {
+    const double kd = std::floor(a.hi * inv_ln2 + 0.5);
+    const dd r = ddm::sub(a, ddm::mul(ln2, kd));
+    return {ddm::add(expm1_reduced(r), 1.0), static_cast<int>(kd)};
+}
+
+dd log_parts(dd u) {
+    int k = 0;
+    double m = std::frexp(u.hi, &k);  // u.hi = m 2^k, m in [1/2, 1)
+    if (m < sqrt_half) {
+        m *= 2.0;
+        k -= 1;
+    }
+    return log1p_reduced(m - 1.0, u.lo / u.hi, k);
+}
+
+dd mills_ratio(double y) { return y < pieces_end ? mills_pieces(y) : dd{mills_fraction(y), 0.0}; }
+
+}  // namespace parts
+
+namespace {
+
+using parts::exp_scaled;
+using parts::mills_ratio;
+using parts::scaled;
+using parts::unscaled;
+
+// e^-s for s = hi + lo >= 0, an exact square or half of one.
+scaled exp_negated(dd s) { return exp_scaled(dd{-s.hi, -s.lo}); }
+
+// ---- The normal distribution ---------------------------------------------------
 
 // phi(y) for 0 <= y <= 40.
 scaled density(double y) {
@@ -201,7 +219,7 @@ dd central(double y) {
 // phi(y) R(y) = P(Z > y) for 1/2 <= y <= 40.
 scaled upper_tail(double y) {
     const scaled d = density(y);
-    return {ddm::mul(d.m, mills(y)), d.k};
+    return {ddm::mul(d.m, mills_ratio(y)), d.k};
 }
 
 // P(Z > x) in double-double; NaN gives NaN.
@@ -219,15 +237,8 @@ double log1p(double x) {
     if (!(x > -1.0)) return x == -1.0 ? -inf : nan;  // NaN too
     if (std::fabs(x) < 0x1p-54) return x;               // x - x^2/2 rounds to x (keeps -0)
     if (x == inf) return x;
-    if (x >= sqrt_half - 1.0 && x < sqrt2_minus_1) return log1p_reduced(x, 0.0, 0);
-    const dd u = ddm::two_sum(1.0, x);
-    int k = 0;
-    double m = std::frexp(u.hi, &k);  // u.hi = m 2^k, m in [1/2, 1)
-    if (m < sqrt_half) {
-        m *= 2.0;
-        k -= 1;
-    }
-    return log1p_reduced(m - 1.0, u.lo / u.hi, k);
+    if (x >= sqrt_half - 1.0 && x < sqrt2_minus_1) return log1p_reduced(x, 0.0, 0).hi;
+    return parts::log_parts(ddm::two_sum(1.0, x)).hi;
 }
 
 double expm1(double x) {
@@ -260,7 +271,7 @@ double normal_quantile_step(double y, double t) {
     }
     // (phi R - t) / phi with phi's power of two taken out of both.
     const scaled d = density(y);
-    const dd residual = ddm::add(ddm::mul(d.m, mills(y)), -std::ldexp(t, -d.k));
+    const dd residual = ddm::add(ddm::mul(d.m, mills_ratio(y)), -std::ldexp(t, -d.k));
     return residual.hi / d.m.hi;
 }
 
@@ -270,7 +281,7 @@ double erfc(double x) {
     if (z < central_end) return ddm::add(dd{1.0, 0.0}, ddm::mul(central(x * sqrt2), -2.0)).hi;
     if (!(z <= negligible)) return x != x ? x : (x > 0.0 ? 0.0 : 2.0);
     const scaled e = exp_negated(ddm::two_product(y, y));
-    const dd tail = ddm::mul(ddm::mul(ddm::mul(unscaled(e), inv_sqrt_2pi), mills(z)), 2.0);
+    const dd tail = ddm::mul(ddm::mul(ddm::mul(unscaled(e), inv_sqrt_2pi), mills_ratio(z)), 2.0);
     return x > 0.0 ? tail.hi : ddm::sub(dd{2.0, 0.0}, tail).hi;
 }
 

@@ -1,11 +1,13 @@
-// series.h - polynomials evaluated by Horner's rule, in doubles or with
-// their first terms in double-double: the special functions' series.
+// special_parts.h - what the special functions share: polynomials by
+// Horner's rule, in doubles or with their first terms in double-double, and
+// (normal_functions.cpp) the logarithm and exponential carried beyond a
+// double and Mills' ratio of the normal tail.
 //
 // Internal.  The operations are written in one fixed order, so the results
 // are the same bits on every IEEE-754 machine (the build forbids fused
 // multiply-adds).
-#ifndef SAMPLING_MATH_SERIES_H
-#define SAMPLING_MATH_SERIES_H
+#ifndef SAMPLING_MATH_SPECIAL_PARTS_H
+#define SAMPLING_MATH_SPECIAL_PARTS_H
 
 #include "sampling/math/double_double.h"
 
@@ -30,5 +32,29 @@ detail::dd with_head(const detail::dd (&head)[n], double tail, X x) {
 }
 
 }  // namespace sampling::math::series
+
+namespace sampling::math::parts {
+
+// A value m 2^k, kept apart so that tiny values keep their digits.
+struct scaled {
+    detail::dd m;
+    int k;
+};
+
+// m 2^k as a double-double (its low part may underflow).
+detail::dd unscaled(scaled v);
+
+// e^a for |a| <= 1400, m in [0.7, 1.42]: within about 2^-100 of the value,
+// beyond the error in a.
+scaled exp_scaled(detail::dd a);
+
+// log u for a positive finite u = hi + lo, within about a fifth of an ulp
+// before rounding.
+detail::dd log_parts(detail::dd u);
+
+// Mills' ratio P(Z > y) / phi(y) of the standard normal for y >= 1/2.
+detail::dd mills_ratio(double y);
+
+}  // namespace sampling::math::parts
 
 #endif
