@@ -22,14 +22,12 @@ void rows_of_two(void *, sample_simulation *sim, double *row) {
     row[1] = sample_unit_normal(sample_input(sim, 0));
 }
 
-// A model slow enough (about 20 microseconds a simulation) that a run of a
-// few thousand lasts past the watch's first call.
+// A model slow enough (it sleeps about 50 microseconds a simulation, so
+// that threads add up even on a busy host) that a run lasts past the
+// watch's first call.
 double slow(void *, sample_simulation *sim) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-    double x = sample_unit_normal(sample_input(sim, 0));
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    return x;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return sample_unit_normal(sample_input(sim, 0));
 }
 
 struct watch_log {
@@ -146,8 +144,9 @@ TEST(Run, BadDescriptionsCallNothing) {
 // and leaves its bits alone; one that stops leaves a complete prefix with
 // the unwatched run's bits, on every thread count.
 TEST(Run, WatchSeesProgressAndStopsBetweenChunks) {
-    const int n = 20000;  // about 0.4 s of the slow model on one thread
     for (int threads : {1, 2, 4, 0}) {
+        // About 4,000 simulations a thread: a quarter of a second or more.
+        const int n = 4000 * (threads > 0 ? threads : sampling_available_cpus());
         std::vector<double> want(n), got(n);
         ASSERT_EQ(sample_model_inputs(slow, nullptr, 7, 0, want.data(), n, threads), SAMPLING_OK);
 
