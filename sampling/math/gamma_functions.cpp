@@ -12,6 +12,7 @@
 #include "sampling/math/draw_math.h"
 #include "sampling/math/special_parts.h"
 #include "sampling/math/special.h"
+#include "sampling/summaries.h"
 
 namespace sampling::math {
 namespace {
@@ -172,16 +173,19 @@ deviation gamma_deviation(double a, double x) {
     return {ddm::sub(ddm::two_sum(x, -a), a_log), d.hi};
 }
 
-// e^-e for e = hi + lo >= 0, times c, as a double; 0 where negligible.
-double exp_negated_times(dd e, double c) {
+// e^-e c / divisor for e = hi + lo >= 0 (0 where negligible), the power of
+// two of e^-e and of the divisor kept apart until the end.
+double exp_negated_times(dd e, double c, double divisor = 1.0) {
     if (e.hi > negligible_exponent) return 0.0;
     const parts::scaled v = parts::exp_scaled(dd{-e.hi, -e.lo});
-    return std::ldexp(ddm::mul(v.m, c).hi, v.k);
+    int k = 0;
+    const double mantissa = std::frexp(divisor, &k);
+    return std::ldexp(ddm::mul(v.m, c).hi / mantissa, v.k - k);
 }
 
-// x^a e^-x / Gamma(a).
-double gamma_prefactor(double a, const deviation &dev) {
-    return exp_negated_times(ddm::add(dev.a_mu, stirling(a)), std::sqrt(a * inv_2pi));
+// x^a e^-x / Gamma(a) / divisor.
+double gamma_prefactor(double a, const deviation &dev, double divisor = 1.0) {
+    return exp_negated_times(ddm::add(dev.a_mu, stirling(a)), std::sqrt(a * inv_2pi), divisor);
 }
 
 struct tails {
@@ -279,6 +283,82 @@ tails gamma_pq(double a, double x) {
     return gamma_tails(a, x);
 }
 
+// ---- The inverses -------------------------------------------------------------
+// The root of P(a, x) = t (lower) or Q(a, x) = t, t in (0, 1/2]: the smaller
+// tail is the one solved for.  First guesses: Wilson and Hilferty's cube,
+// x = a (1 - 1/(9a) + z / (3 sqrt a))^3 with z the normal quantile, for a >= 1;
+// near 0, P(a, x) <= x^a / Gamma(a + 1), so (t Gamma(a + 1))^(1/a) is a
+// lower bound of the root, and the root itself where it is tiny; far up,
+// Q(a, x) ~ x^(a-1) e^-x / Gamma(a).  Then Newton's steps on
+// log(value / t), nearly straight in x in the tails, inside the bracket the
+// values have shown (a step outside it bisects it, geometrically); at most 64
+// steps, stopping when a step or the bracket is under 2^-50 of x.
+constexpr int most_inverse_steps = 64;
+constexpr double inverse_tolerance = 0x1p-50;
+
+double wilson_hilferty(double a, double z) {
+    const double c = 1.0 / (9.0 * a);
+    const double r = 1.0 - c + z * std::sqrt(c);
+    return r > 0.0 ? a * r * r * r : 0.0;
+}
+
+// (p Gamma(a + 1))^(1/a), from logs.
+double power_guess(double a, double p) { return draw_exp((draw_log(p) + lgamma(a + 1.0)) / a); }
+
+double first_guess(double a, double t, bool lower) {
+    const double z = sampling_normal_quantile(t);  // <= 0
+    if (lower) {
+        const double wh = a >= 1.0 ? wilson_hilferty(a, z) : 0.0;
+        const double low = power_guess(a, t);
+        return wh > low ? wh : low;
+    }
+    if (a >= 1.0) return wilson_hilferty(a, -z);
+    const double low = power_guess(a, 1.0 - t);
+    if (low < 1.0) return low;
+    double x = -draw_log(t) - lgamma(a);
+    for (int i = 0; i < 3; ++i) x = -draw_log(t) - lgamma(a) + (a - 1.0) * draw_log(x > 1.0 ? x : 1.0);
+    return x;
+}
+
+double gamma_root(double a, double t, bool lower) {
+    double x = first_guess(a, t, lower);
+    // Below 2^-1000 the lower bound is the root to within x / a (relatively).
+    if (lower && x < 0x1p-1000) return x;
+    if (!(x > 0.0 && x < inf)) x = a;
+    double low = 0.0, high = inf;
+    for (int i = 0; i < most_inverse_steps; ++i) {
+        const tails pq = gamma_tails(a, x);
+        const double value = lower ? pq.p : pq.q;
+        if (value == t) return x;
+        if ((value > t) == lower) {
+            high = x;
+        } else {
+            low = x;
+        }
+        // Newton's step on log(value / t), which is nearly straight in x in
+        // the tails: value / density scales the step.
+        const double density = gamma_prefactor(a, gamma_deviation(a, x), x);
+        const double step = log1p((value - t) / t) * (value / density);
+        double next = lower ? x - step : x + step;  // NaN where density is 0
+        if (!(next > low && next < high)) {
+            next = high == inf ? 4.0 * x : (low == 0.0 ? 0.0625 * high : std::sqrt(low) * std::sqrt(high));
+        }
+        const double bracket = high - low;
+        const bool done = std::fabs(next - x) <= inverse_tolerance * next || bracket <= inverse_tolerance * next;
+        x = next;
+        if (done) break;
+    }
+    return x;
+}
+
+// The root for P = p (lower) or Q = p, p in [0, 1]: through the smaller tail.
+double gamma_inverse(double a, double p, bool lower) {
+    if (!(a > 0.0 && a < inf && p >= 0.0 && p <= 1.0)) return nan;
+    if (p == 0.0) return lower ? 0.0 : inf;
+    if (p == 1.0) return lower ? inf : 0.0;
+    return p <= 0.5 ? gamma_root(a, p, lower) : gamma_root(a, 1.0 - p, !lower);
+}
+
 }  // namespace
 
 double lgamma(double x) {
@@ -301,5 +381,24 @@ double lgamma(double x) {
 double gamma_p(double a, double x) { return gamma_pq(a, x).p; }
 
 double gamma_q(double a, double x) { return gamma_pq(a, x).q; }
+
+double gamma_p_inv(double a, double p) { return gamma_inverse(a, p, true); }
+
+double gamma_q_inv(double a, double q) { return gamma_inverse(a, q, false); }
+
+double gamma_density(double a, double x) {
+    if (!(a > 0.0 && a < inf && x >= 0.0)) return nan;
+    if (x == 0.0) return a < 1.0 ? inf : (a == 1.0 ? 1.0 : 0.0);
+    if (x == inf) return 0.0;
+    return gamma_prefactor(a, gamma_deviation(a, x), x);
+}
+
+double poisson_mass(double k, double m) {
+    if (!(k >= 0.0 && k < 0x1p53 && std::floor(k) == k && m >= 0.0)) return nan;
+    if (m == 0.0) return k == 0.0 ? 1.0 : 0.0;
+    if (m == inf) return 0.0;
+    // m^k e^-m / k!: the gamma(k + 1) density at m.
+    return gamma_density(k + 1.0, m);
+}
 
 }  // namespace sampling::math
