@@ -343,8 +343,8 @@ double gamma_root(double a, double t, bool lower) {
         if (!(next > low && next < high)) {
             next = high == inf ? 4.0 * x : (low == 0.0 ? 0.0625 * high : std::sqrt(low) * std::sqrt(high));
         }
-        const double bracket = high - low;
-        const bool done = std::fabs(next - x) <= inverse_tolerance * next || bracket <= inverse_tolerance * next;
+        const double tolerance = inverse_tolerance * next;
+        const bool done = std::fabs(next - x) <= tolerance || high - low <= tolerance;
         x = next;
         if (done) break;
     }
