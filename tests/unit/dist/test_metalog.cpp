@@ -264,18 +264,18 @@ struct family_fit_case {
 TEST(FitQuantiles, ExactForAsManyPointsAsParameters) {
     const std::vector<family_fit_case> cases = {
         {dist_normal(3, 2), {0.1, 0.9}, 1e-13},
-        {dist_normal(-1e6, 1e-3), {0.3, 0.4}, 1e-9},
+        {dist_normal(-1e6, 1e-3), {0.3, 0.4}, 1e-9},  // values 1.2e-10 apart: sigma to about that
         {dist_lognormal(1, 0.5), {0.1, 0.9}, 1e-13},
-        {dist_lognormal(-3, 2), {0.02, 0.5}, 1e-12},
-        {dist_gamma(2.5), {0.3}, 1e-11},
-        {dist_gamma(0.05), {0.5}, 1e-9},
-        {dist_gamma(1e4), {0.9}, 1e-11},
+        {dist_lognormal(-3, 2), {0.02, 0.5}, 1e-13},
+        {dist_gamma(2.5), {0.3}, 1e-13},
+        {dist_gamma(0.05), {0.5}, 1e-13},
+        {dist_gamma(1e4), {0.9}, 1e-13},
         {dist_weibull(1.7, 4), {0.2, 0.8}, 1e-13},
-        {dist_weibull(0.5, 1e-3), {0.05, 0.6}, 1e-12},
-        {dist_pert(2, 5, 11), {0.1, 0.5, 0.9}, 1e-9},
-        {dist_pert(0, 0.5, 10), {0.1, 0.5, 0.9}, 1e-9},
-        {dist_triangular(2, 5, 11), {0.1, 0.5, 0.9}, 1e-9},
-        {dist_triangular(2, 10, 11), {0.2, 0.4, 0.95}, 1e-9},
+        {dist_weibull(0.5, 1e-3), {0.05, 0.6}, 1e-13},
+        {dist_pert(2, 5, 11), {0.1, 0.5, 0.9}, 1e-12},
+        {dist_pert(0, 0.5, 10), {0.1, 0.5, 0.9}, 1e-12},
+        {dist_triangular(2, 5, 11), {0.1, 0.5, 0.9}, 1e-13},
+        {dist_triangular(2, 10, 11), {0.2, 0.4, 0.95}, 1e-13},
     };
     for (const family_fit_case &c : cases) {
         const std::string name = dist_family_name(c.truth.family);
