@@ -22,7 +22,9 @@
  * (the zero state's replacement, the stream and label constants),
  * samplers.h (the single draws), fills.h (jump-ahead and the array fills),
  * summaries.h (array statistics, quantiles, histograms, intervals),
- * model_runs.h (model runs, labelled inputs, runs that stop when precise
+ * distributions.h (every family as a value: cdf, survival, quantile,
+ * density, mean and variance; the metalog; the value itself in
+ * dist_value.h), model_runs.h (model runs, labelled inputs, runs that stop when precise
  * enough, sensitivity) and threads.h (the CPUs and the helper threads).
  */
 #ifndef SAMPLING_SAMPLING_H
@@ -36,6 +38,7 @@
 #include "sampling/samplers.h"   /* the single draws */
 #include "sampling/fills.h"      /* jump-ahead and the array fills */
 #include "sampling/summaries.h"  /* array statistics, quantiles, histograms, intervals */
+#include "sampling/distributions.h" /* every family's cdf, quantile, density, moments */
 #include "sampling/model_runs.h" /* model runs, labelled inputs, precision, sensitivity */
 #include "sampling/threads.h"    /* the CPUs and the helper threads */
 /* clang-format on */

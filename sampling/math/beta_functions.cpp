@@ -48,7 +48,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sampling/draws/counts.h"
+#include "sampling/math/count_terms.h"
 #include "sampling/math/double_double.h"
 #include "sampling/math/draw_math.h"
 #include "sampling/math/special.h"
@@ -69,7 +69,7 @@ constexpr double zeta_2 = 1.6449340668482264365;  // pi^2 / 6
 constexpr double largest_parameter = 0x1p900;
 constexpr double normal_dof = 0x1p90;
 // Where the power terms leave the powers for Stirling's form, and where
-// Stirling's error leaves its steps for counts.h's series.
+// Stirling's error leaves its steps for count_terms.h's series.
 constexpr double powers_up_to = 30.0;
 constexpr double series_from = 30.0;
 
@@ -93,7 +93,7 @@ point mirrored(point p) { return {p.y, p.x}; }
 // ---- Gamma function pieces -------------------------------------------------
 
 // Stirling's error se(z) = ln Gamma(z) - ((z - 1/2) ln z - z + ln(2 pi)/2),
-// z > 0.  Above 30 counts.h's series; from 2 to 30 by steps up,
+// z > 0.  Above 30 count_terms.h's series; from 2 to 30 by steps up,
 // se(z) = se(z + 1) + (z + 1/2) ln(1 + 1/z) - 1, each step of order
 // 1/(12 z^2) and exact to about 2^-53; below 2 from lgamma, whose terms
 // are then below 7.
@@ -101,7 +101,7 @@ double stirling(double z) {
     if (z < 2.0) return ((lgamma(z) - (z - 0.5) * draw_log(z)) + z) - half_log_2pi;
     double sum = 0.0;
     for (; z <= series_from; z += 1.0) sum += (z + 0.5) * log1p(1.0 / z) - 1.0;
-    return sum + core::stirling_error(z);
+    return sum + stirling_error(z);
 }
 
 // ln Gamma(1 + a) for 0 < a < 1 without the rounding of 1 + a: lgamma at
@@ -566,7 +566,7 @@ double beta_density(double a, double b, double x) {
 // x = p: the power terms with c = n exact; the ends as powers of the exact
 // q = 1 - p.  A whole k outside [0, n] has mass 0.
 double binomial_mass(double k, double n, double p) {
-    if (core::binomial_is_bad(n, p) || !(std::floor(k) == k)) return nan;
+    if (binomial_is_bad(n, p) || !(std::floor(k) == k)) return nan;
     if (k < 0.0 || k > n) return 0.0;
     if (p == 0.0 || p == 1.0) return k == (p == 0.0 ? 0.0 : n) ? 1.0 : 0.0;
     const point at = at_x(p);
