@@ -291,8 +291,9 @@ tails gamma_pq(double a, double x) {
 // lower bound of the root, and the root itself where it is tiny; far up,
 // Q(a, x) ~ x^(a-1) e^-x / Gamma(a).  Then Newton's steps on
 // log(value / t), nearly straight in x in the tails, inside the bracket the
-// values have shown (a step outside it bisects it, geometrically); at most 64
-// steps, stopping when a step or the bracket is under 2^-50 of x.
+// values have shown (a step that leaves it takes the secant between the
+// bracket's ends instead, or bisects it geometrically); at most 64 steps,
+// stopping when a step or the bracket is under 2^-50 of x.
 constexpr int most_inverse_steps = 64;
 constexpr double inverse_tolerance = 0x1p-50;
 
@@ -320,33 +321,49 @@ double first_guess(double a, double t, bool lower) {
     return x;
 }
 
+// The bracket around the root: g = log(value / t), signed to increase with x,
+// at either end (g is -inf at 0 and +inf at inf, where there is no end yet).
+struct bracket {
+    double low = 0.0, high = inf, g_low = -inf, g_high = inf;
+
+    // The point for a Newton step that left the bracket: the secant's
+    // between two known ends, else a bisection (geometric) or a widening.
+    double inside() const {
+        if (low > 0.0 && high < inf) {
+            const double secant = low - g_low * ((high - low) / (g_high - g_low));
+            return secant > low && secant < high ? secant : std::sqrt(low) * std::sqrt(high);
+        }
+        return high == inf ? 4.0 * low : 0.0625 * high;
+    }
+};
+
 double gamma_root(double a, double t, bool lower) {
     double x = first_guess(a, t, lower);
     // Below 2^-1000 the lower bound is the root to within x / a (relatively).
     if (lower && x < 0x1p-1000) return x;
     if (!(x > 0.0 && x < inf)) x = a;
-    double low = 0.0, high = inf;
+    bracket b;
     for (int i = 0; i < most_inverse_steps; ++i) {
         const tails pq = gamma_tails(a, x);
         const double value = lower ? pq.p : pq.q;
         if (value == t) return x;
-        if ((value > t) == lower) {
-            high = x;
+        const double log_ratio = log1p((value - t) / t);
+        const double g = lower ? log_ratio : -log_ratio;
+        if (g > 0.0) {
+            b.high = x;
+            b.g_high = g;
         } else {
-            low = x;
+            b.low = x;
+            b.g_low = g;
         }
-        // Newton's step on log(value / t), which is nearly straight in x in
-        // the tails: value / density scales the step.
+        // Newton's step on g, which is nearly straight in x in the tails:
+        // g' = density / value.
         const double density = gamma_prefactor(a, gamma_deviation(a, x), x);
-        const double step = log1p((value - t) / t) * (value / density);
-        double next = lower ? x - step : x + step;  // NaN where density is 0
-        if (!(next > low && next < high)) {
-            next = high == inf ? 4.0 * x : (low == 0.0 ? 0.0625 * high : std::sqrt(low) * std::sqrt(high));
-        }
-        const double tolerance = inverse_tolerance * next;
-        const bool done = std::fabs(next - x) <= tolerance || high - low <= tolerance;
+        double next = x - g * (value / density);  // NaN where density is 0
+        if (std::fabs(next - x) <= inverse_tolerance * x) return next;
+        if (!(next > b.low && next < b.high)) next = b.inside();
+        if (b.high - b.low <= inverse_tolerance * next) return next;
         x = next;
-        if (done) break;
     }
     return x;
 }

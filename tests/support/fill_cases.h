@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "family_registry.h"
+#include "sampling/distributions.h"
 #include "sampling/fills/gamma_family.h"
 #include "sampling/sampling.h"
 
@@ -150,6 +151,26 @@ inline std::vector<Sampler> samplers() {
     for (double dof : {3.0, 0.5, HUGE_VAL, 0.0})
         t.push_back(family_case("student t " + std::to_string(dof), "student_t", {dof},
                                 dof == HUGE_VAL ? one_step : varying));
+    // The metalog: the unit uniform fill, then the quantile of each value in
+    // place (64 values timed, then blocks of 1024 where helpers pay);
+    // coefficients outside the domain give NaN draws that take no steps.
+    for (const auto &m : std::vector<std::tuple<std::string, std::vector<double>, double, double>>{
+             {"unbounded", {5, 2.05, 2.84}, -HUGE_VAL, HUGE_VAL},
+             {"bounded", {0.2, 0.9, 0.1, -0.05, 0.02}, 0, 30},
+             {"below", {1.6, 0.3, 0.2, 0.05}, 0, HUGE_VAL},
+             {"of 1 term", {1}, -HUGE_VAL, HUGE_VAL}}) {
+        const std::vector<double> a = std::get<1>(m);
+        const double low = std::get<2>(m), high = std::get<3>(m);
+        const int k = static_cast<int>(a.size());
+        const bool longest = std::get<0>(m) == "unbounded";
+        t.push_back({"metalog " + std::get<0>(m),
+                     [=](uint64_t *s) { return sample_metalog(a.data(), k, low, high, s); },
+                     [=](double *o, int n, int th, uint64_t *s) {
+                         sample_fill_metalog(a.data(), k, low, high, o, n, th, s);
+                     },
+                     longest ? std::vector<int>{0, 1, 63, 64, 65, 1088, 1089, 3 * 65536 + 5, 1100000}
+                             : std::vector<int>{0, 1, 64, 65, 1089, 100003}});
+    }
     return t;
 }
 

@@ -108,7 +108,8 @@ TEST(SpecialGamma, ReferenceValues) {
         }
         double error;
         if (it->second.tolerance == 0.0) {
-            error = std::fabs(got - expected) / (std::nextafter(std::fabs(expected), inf) - std::fabs(expected));
+            const double ulp = std::nextafter(std::fabs(expected), inf) - std::fabs(expected);
+            error = std::fabs(got - expected) / ulp;
             EXPECT_LE(error, 1.0) << line << ": got " << got << " (ulps)";
         } else {
             error = std::fabs(got - expected) / std::fabs(expected);
@@ -132,7 +133,10 @@ struct edge {
     double a, b, expected;
 };
 
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || stream::bits(a) == stream::bits(b); }
+// Same value and sign, or both NaN.
+bool same(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || stream::bits(a) == stream::bits(b);
+}
 
 TEST(SpecialGamma, EdgesAndDomain) {
     const edge edges[] = {
@@ -229,7 +233,7 @@ TEST(SpecialGamma, BitsPinned) {
         {"gamma_q(30.5, 60), the fraction", m::gamma_q, 30.5, 60.0, 0x1.4c9d86051f526p-17},
         {"gamma_p(250, 180), the series", m::gamma_p, 250.0, 180.0, 0x1.fab15a68ebadcp-22},
         {"gamma_p_inv(3, 0.2)", m::gamma_p_inv, 3.0, 0.2, 0x1.88f8a82845ec7p+0},
-        {"gamma_q_inv(1e6, 1e-250)", m::gamma_q_inv, 1e6, 1e-250, 0x1.f8f8a3c6e19bep+19},
+        {"gamma_q_inv(1e6, 1e-250)", m::gamma_q_inv, 1e6, 1e-250, 0x1.f8f8a3c6e19bbp+19},
         {"gamma_density(2.5, 7)", m::gamma_density, 2.5, 7.0, 0x1.a04b15c0a1df5p-7},
         {"poisson_mass(1e7, 10001234)", m::poisson_mass, 1e7, 10001234.0, 0x1.ea59ae600f099p-14},
         {"normal_quantile(0.3)", of_normal_quantile, 0.3, 0, -0x1.0c7e39582c5fbp-1},
