@@ -22,8 +22,8 @@
 // 1.7 units in the last place, so one step leaves the rounding of the sum.
 //
 // Error: at most 0.53 units in the last place (mean 0.25) against values
-// computed to 220 bits, over 10^5 probabilities from 2^-1074 to 1 - 2^-53
-// (before the Newton step: 1.59, mean 0.38).
+// computed to 220 bits, over 4 * 10^5 probabilities from 2^-1074 to
+// 1 - 2^-53 (the approximation alone: 1.70, mean 0.38).
 //
 // Edges: p = 0 gives -inf, p = 1 gives +inf, p = 0.5 gives exactly 0;
 // NaN or p outside [0, 1] gives NaN.  Where 1 - p is a double,
