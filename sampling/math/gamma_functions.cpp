@@ -68,7 +68,8 @@ constexpr double stirling_from = 10.0;
 //    (20 terms; |eta| <= 0.35 here) whose exact rational coefficients follow
 //    from C_0 = 1 / (lambda - 1) - 1 / eta and C_k = C_(k-1)' / eta +
 //    (-1)^k g_k / (lambda - 1), g_k the coefficients of Gamma(a)'s Stirling
-//    series (truncation below 2^-60 from a = 100).  The erfc is the normal
+//    series (truncation below 2^-60 from a = 100; tests/scripts/
+//    special_gamma_reference.py --temme writes them).  The erfc is the normal
 //    tail e^(-a mu) R(eta sqrt a) / sqrt(2 pi), its exponential from the
 //    double-double a mu;
 //  - x < a: the series P = x^a e^-x / Gamma(a + 1) sum x^n / ((a + 1)...(a + n));

@@ -12,12 +12,18 @@ the series (x < a) or Legendre's continued fraction (x >= a) summed at 240
 bits here.  An inverse's row takes x first, p = P(a, x) rounded to a double,
 and the exact root for that p by one Newton step from x at full precision.
 
+With --temme it prints instead the coefficients of Temme's expansion that
+gamma_functions.cpp holds (temme_c): the Taylor series in eta of C_0 .. C_7,
+from exact rationals.
+
 Usage: special_gamma_reference.py [OUTPUT]   (default: the table's path)
+       special_gamma_reference.py --temme
 """
 import math
 import os
 import random
 import sys
+from fractions import Fraction
 from statistics import NormalDist
 
 from mpmath import mp, mpf, inf, erfc, exp, expm1, gammainc, log, log1p, loggamma, ncdf, nstr, pi, sqrt
@@ -201,7 +207,77 @@ def rows():
     return out
 
 
+def series_mul(a, b, n):
+    c = [Fraction(0)] * n
+    for i, x in enumerate(a[:n]):
+        if x:
+            for j in range(n - i):
+                c[i + j] += x * b[j]
+    return c
+
+
+def stirling_gamma_star(order):
+    """g_k with Gamma(a) = sqrt(2 pi / a) (a / e)^a sum_k g_k a^-k, k <= order."""
+    bern = [Fraction(1)]
+    for m in range(1, 2 * order + 4):
+        bern.append(-sum(math.comb(m + 1, k) * bern[k] for k in range(m)) / (m + 1))
+    log_terms = [Fraction(0)] * (order + 1)
+    for n in range(1, order + 2):
+        if 2 * n - 1 <= order:
+            log_terms[2 * n - 1] = bern[2 * n] / (2 * n * (2 * n - 1))
+    g = [Fraction(1)] + [Fraction(0)] * order
+    for m in range(1, order + 1):  # g = exp(log_terms): m g_m = sum k l_k g_(m-k)
+        g[m] = sum(k * log_terms[k] * g[m - k] for k in range(1, m + 1)) / m
+    return g
+
+
+def temme_coefficients(orders=8, terms=30):
+    """The Taylor coefficients in eta of Temme's C_0 .. C_(orders-1)."""
+    n = terms + 2
+    # lambda - 1 = eta w(eta), from (lambda - 1) - log(lambda) = eta^2 / 2:
+    # w = 1 / sqrt(2 h(eta w)), h(u) = 1/2 - u/3 + u^2/4 - ...
+    w = [Fraction(1)] + [Fraction(0)] * (n - 1)
+    while True:
+        u = [Fraction(0)] + w[:n - 1]
+        h, power = [Fraction(0)] * n, [Fraction(1)] + [Fraction(0)] * (n - 1)
+        for m in range(n):
+            h = [h[i] + Fraction((-1) ** m, m + 2) * power[i] for i in range(n)]
+            power = series_mul(power, u, n)
+        two_h = [2 * x for x in h]
+        new = [Fraction(1)] + [Fraction(0)] * (n - 1)  # 1 / sqrt(2 h), term by term
+        for k in range(1, n):
+            new[k] = -series_mul(series_mul(new, new, n), two_h, n)[k] / 2
+        if new == w:
+            break
+        w = new
+    w_inverse = [Fraction(1)] + [Fraction(0)] * (terms - 1)  # 1 / w
+    for k in range(1, terms):
+        w_inverse[k] = -sum(w[j] * w_inverse[k - j] for j in range(1, k + 1))
+    inverse_u = {k - 1: w_inverse[k] for k in range(terms)}  # 1 / (lambda - 1), from eta^-1
+    g = stirling_gamma_star(orders)
+    c = [{k: v for k, v in inverse_u.items() if k >= 0}]  # C_0 = 1 / (lambda - 1) - 1 / eta
+    for k in range(1, orders):
+        d = {}
+        for p, v in c[-1].items():  # C_(k-1)' / eta
+            if p:
+                d[p - 2] = d.get(p - 2, 0) + p * v
+        for p, v in inverse_u.items():
+            d[p] = d.get(p, 0) + (-1) ** k * g[k] * v
+        assert all(d[p] == 0 for p in d if p < 0)
+        c.append({p: v for p, v in d.items() if 0 <= p <= terms - 3 - 2 * k})
+    return [[ck.get(i, Fraction(0)) for i in range(max(ck) + 1)] for ck in c]
+
+
+def print_temme(kept=20):
+    for row in temme_coefficients():
+        values = [float(v) for v in row[:kept]] + [0.0] * max(0, kept - len(row))
+        print('    {' + ', '.join('%.17g' % v for v in values) + '},')
+
+
 def main():
+    if sys.argv[1:] == ['--temme']:
+        print_temme()
+        return
     here = os.path.dirname(os.path.abspath(__file__))
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'data', 'special_gamma.txt')
     with open(path, 'w') as f:
