@@ -116,12 +116,14 @@ bool is_count(const std::string &family) {
 }
 
 // Boost's value, NaN where it throws all the same.  Boost takes a count's
-// argument as a real, and only from 0 on: below 0 the cdf is 0, the sf 1 and
-// the mass 0, and between counts the cdf and sf are those of the count below
+// argument as a real, and only on the support (Bernoulli's: 0 and 1): below
+// it the cdf is 0, the sf 1 and the mass 0, above Bernoulli's the cdf 1 and
+// the rest 0, and between counts the cdf and sf are those of the count below
 // and the mass 0, as a user would write them.
 double guarded(const std::string &family, const std::vector<double> &p, const std::string &op, double x) {
     try {
         if (is_count(family) && op != "quantile" && x < 0.0) return op == "sf" ? 1.0 : 0.0;
+        if (family == "bernoulli" && op != "quantile" && x > 1.0) return op == "cdf" ? 1.0 : 0.0;
         if (is_count(family) && op != "quantile" && std::floor(x) != x)
             return op == "pdf" ? 0.0 : evaluate(family, p, op, std::floor(x));
         return evaluate(family, p, op, x);
