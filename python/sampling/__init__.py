@@ -25,6 +25,10 @@ kind TypeError, each naming the argument, its domain and the value it got
 ("confidence must be in (0, 1), got 95"); memory that could not be had
 raises MemoryError.  Ctrl-C stops a long fill, Inputs draw or sobol with
 KeyboardInterrupt, the states left as they were before the call.
+
+sampling.dist: each family as a distribution object, as scipy.stats' frozen
+ones: sampling.dist.normal(0, 1).cdf(x), .sf, .ppf, .pdf, .mean(), .var(),
+.std() over NumPy arrays, and .sample(state, size) with State's bits.
 """
 
 from collections import namedtuple
@@ -33,12 +37,13 @@ import numpy as _np
 
 from ._sampling import INPUT_LABELS, MODEL_STREAMS, SAMPLERS, Inputs, State, available_cpus, seed
 from . import _sampling
+from . import dist
 
 __all__ = [
     "State", "seed", "Simulations", "Inputs", "available_cpus", "mean", "quantiles", "histogram",
     "histogram_edges", "mean_interval", "quantile_interval", "rank_correlation", "normal_quantile",
     "sobol", "Histogram", "Interval", "QuantileInterval", "Sensitivity", "INPUT_LABELS",
-    "MODEL_STREAMS", "SAMPLERS",
+    "MODEL_STREAMS", "SAMPLERS", "dist",
 ]
 
 Histogram = namedtuple("Histogram", "counts left_out")

@@ -36,6 +36,7 @@ void bind_state(py::module_ &m);      // state.cpp
 void bind_inputs(py::module_ &m);     // inputs.cpp
 void bind_summaries(py::module_ &m);  // summaries.cpp
 void bind_until(py::module_ &m);      // until.cpp
+void bind_dist(py::module_ &m);       // dist.cpp
 
 }  // namespace sampling::python
 

@@ -15,6 +15,7 @@ PYBIND11_MODULE(_sampling, m) {
     sampling::python::bind_inputs(m);
     sampling::python::bind_summaries(m);
     sampling::python::bind_until(m);
+    sampling::python::bind_dist(m);
     m.def(
         "seed",
         [](py::handle key) {

@@ -26,15 +26,26 @@
 //                                           probability or "mean": the status
 //                                           and the count it stopped at (in
 //                                           hex), then the outcomes
+//   c_reference dist NAME N X1 .. XN [P...] the distribution dist_NAME of P
+//                                           (as draws takes them; the
+//                                           metalog's: k, k probabilities,
+//                                           k values, low and high, through
+//                                           dist_metalog): for each X a line
+//                                           of its cdf, sf, quantile and
+//                                           pdf, then one of the mean and
+//                                           variance (X and P as strtod reads
+//                                           them: hex floats, inf, nan)
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "../../tests/support/family_registry.h"
 #include "../../tests/support/ishigami.h"
+#include "sampling/distributions.h"
 #include "sampling/sampling.h"
 
 namespace {
@@ -81,8 +92,49 @@ sample_precision read_target(char **argv) {
             std::strtod(argv[4], nullptr), std::strtod(argv[5], nullptr), static_cast<int>(number(argv[6]))};
 }
 
+// A distribution through its family's constructor, dist_NAME(p[0], ...);
+// discrete's p are k, the values and the weights.
+template <size_t N, auto Make>
+sampling_dist reals_of(const double *p) {
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+        return Make(p[I]...);
+    }(std::make_index_sequence<N>{});
+}
+
+template <auto Make>
+sampling_dist arrays_of(const double *p) {
+    const int k = sampling::detail::registry::arrays_count(p);
+    return Make(p + 1, p + 1 + (k > 0 ? k : 0), k);
+}
+
+#define C_REFERENCE_DIST_reals(name, ...) {#name, reals_of<SAMPLING_FAMILY_COUNT(__VA_ARGS__), dist_##name>},
+#define C_REFERENCE_DIST_arrays(name, ...) {#name, arrays_of<dist_##name>},
+#define C_REFERENCE_DIST(name, takes, fill, ns, doc, ...) C_REFERENCE_DIST_##takes(name, __VA_ARGS__)
+const struct {
+    const char *name;
+    sampling_dist (*make)(const double *p);
+} constructors[] = {SAMPLING_FAMILIES(C_REFERENCE_DIST)};
+#undef C_REFERENCE_DIST
+#undef C_REFERENCE_DIST_arrays
+#undef C_REFERENCE_DIST_reals
+
+// The distribution NAME of the parameters p, as the dist command reads
+// them; false for another count of them or points the metalog refuses.
+bool read_dist(const char *name, const std::vector<double> &p, sampling_dist *d) {
+    if (std::strcmp(name, "metalog") == 0) {
+        const auto k = static_cast<size_t>(p.empty() || !(p[0] >= 0.0 && p[0] <= 16.0) ? 0.0 : p[0]);
+        return p.size() == 2 * k + 3 && dist_metalog(&p[1], &p[1 + k], static_cast<int>(k), p[2 * k + 1],
+                                                     p[2 * k + 2], d) == SAMPLING_OK;
+    }
+    const family *f = find_family(name);
+    if (f == nullptr || !sampling::detail::params_fit(*f, p.data(), p.size())) return false;
+    for (const auto &c : constructors)
+        if (std::strcmp(c.name, name) == 0) *d = c.make(p.data());
+    return true;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: c_reference draws|inputs|plans|ishigami|until ... (see the source)\n");
+    std::fprintf(stderr, "usage: c_reference draws|inputs|plans|ishigami|until|dist ... (see the source)\n");
     return 2;
 }
 
@@ -150,6 +202,23 @@ int main(int argc, char **argv) {
                                               static_cast<int>(number(argv[7])), limit, out.data(), &done, 0);
         std::printf("%x %x\n", static_cast<unsigned>(status), static_cast<unsigned>(done));
         for (int i = 0; i < done; ++i) print_bits(out[static_cast<size_t>(i)]);
+        std::printf("\n");
+        return 0;
+    }
+    if (std::strcmp(command, "dist") == 0 && argc >= 4) {
+        const auto n = static_cast<int>(number(argv[3]));
+        if (n < 0 || n > argc - 4) return usage();
+        for (int i = 4 + n; i < argc; ++i) p.push_back(std::strtod(argv[i], nullptr));
+        sampling_dist d;
+        if (!read_dist(argv[2], p, &d)) return usage();
+        for (int i = 0; i < n; ++i) {
+            const double x = std::strtod(argv[4 + i], nullptr);
+            for (double y : {dist_cdf(&d, x), dist_sf(&d, x), dist_quantile(&d, x), dist_pdf(&d, x)})
+                print_bits(y);
+            std::printf("\n");
+        }
+        print_bits(dist_mean(&d));
+        print_bits(dist_variance(&d));
         std::printf("\n");
         return 0;
     }
