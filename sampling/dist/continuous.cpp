@@ -131,7 +131,8 @@ double third_param(const sampling_dist &d) { return d.param[2]; }
 // near a bound at the mode: with w = high - low,
 //   1 - (high - x)^2 / (w (high - mode))
 //     = (mode - low) / w + (x - mode) / w * (2 high - mode - x) / (high - mode),
-// and the same mirrored for the left side.
+// and the same mirrored for the left side.  Each complement is taken where
+// its side is above 1/2 (below, 1 - side loses no digits).
 double triangle_left(const sampling_dist &d, double x) {
     const double low = d.param[0], mode = d.param[1], high = d.param[2];
     return (x - low) / (high - low) * ((x - low) / (mode - low));
@@ -148,15 +149,29 @@ double triangle_right_complement(const sampling_dist &d, double x) {
     const double low = d.param[0], mode = d.param[1], high = d.param[2], w = high - low;
     return (mode - low) / w + (x - mode) / w * ((2.0 * high - mode - x) / (high - mode));
 }
+// A side's complement is 1 - side where the side is at most 1/2 (no digits
+// lost, and monotone as the side is), the sum form above it.
 double triangular_cdf(const sampling_dist &d, double x) {
-    return x < d.param[1] ? triangle_left(d, x) : triangle_right_complement(d, x);
+    if (x < d.param[1]) return triangle_left(d, x);
+    const double right = triangle_right(d, x);
+    return right <= 0.5 ? 1.0 - right : std::fmin(triangle_right_complement(d, x), 1.0);
 }
 double triangular_sf(const sampling_dist &d, double x) {
-    return x < d.param[1] ? triangle_left_complement(d, x) : triangle_right(d, x);
+    if (x >= d.param[1]) return triangle_right(d, x);
+    const double left = triangle_left(d, x);
+    return left <= 0.5 ? 1.0 - left : std::fmin(triangle_left_complement(d, x), 1.0);
 }
-// The draw's inverse.
+// The draw's inverse left of the mode.  Right of it the draw's
+// high - w sqrt((1 - p) right) loses p's digits to the rounding of 1 - p
+// where p is small (a mode at low), so it is written as the distance from
+// the mode, w sqrt(right) (p - left) / (sqrt(right) + sqrt(1 - p)), the
+// same value without the cancellation.
 double triangular_quantile(const sampling_dist &d, double p) {
-    return core::triangular_at(core::triangular_setup(d.param[0], d.param[1], d.param[2]), p);
+    const core::triangle t = core::triangular_setup(d.param[0], d.param[1], d.param[2]);
+    if (p < t.left) return core::triangular_at(t, p);
+    const double root = std::sqrt(t.right);
+    const double x = d.param[1] + t.width * root * ((p - t.left) / (root + std::sqrt(1.0 - p)));
+    return std::fmax(std::fmin(x, t.high), t.low);
 }
 double triangular_pdf(const sampling_dist &d, double x) {
     const double low = d.param[0], mode = d.param[1], high = d.param[2];

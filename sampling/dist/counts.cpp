@@ -23,21 +23,45 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 double zero(const sampling_dist &) { return 0.0; }
 
 // ---- Counts: the smallest k >= 0 whose cdf reaches p --------------------------------
-// Searches from a first guess by whole steps: down while the count below
-// still reaches p, else up until one does.  Whether a count reaches p is
-// read from the sf where p is above 1/2 (1 - p is then exact), where the
-// cdf has no digits left.  Each step is one evaluation; the guesses below
-// are within a few steps of the answer.
+// Brackets the answer from a first guess by steps that double (down while
+// the count still reaches p, else up until one does), then halves the
+// bracket: a few evaluations when the guess is near, as the guesses below
+// are, and at most about 2 log2 of the distance when it is not.  Whether a
+// count reaches p is read from the sf where p is above 1/2 (1 - p is then
+// exact), where the cdf has no digits left.  A NaN evaluation gives NaN.
 template <typename Cdf, typename Sf>
 double count_quantile(double guess, double top, double p, Cdf cdf, Sf sf) {
-    const auto reaches = [&](double k) { return p <= 0.5 ? cdf(k) >= p : sf(k) <= 1.0 - p; };
+    const auto value = [&](double k) { return p <= 0.5 ? cdf(k) : sf(k); };
+    const auto reaches = [&](double k) { return p <= 0.5 ? value(k) >= p : value(k) <= 1.0 - p; };
     double k = std::fmin(std::fmax(std::floor(guess), 0.0), top);
+    if (std::isnan(value(k))) return std::numeric_limits<double>::quiet_NaN();
+    // The answer is in (lo, hi]: lo = -1 or a count that does not reach p,
+    // hi a count that does.
+    double lo, hi;
     if (reaches(k)) {
-        while (k > 0.0 && reaches(k - 1.0)) k -= 1.0;
-        return k;
+        hi = k;
+        lo = k - 1.0;
+        for (double step = 1.0; lo >= 0.0 && reaches(lo); step *= 2.0) {
+            hi = lo;
+            lo = std::fmax(hi - 2.0 * step, -1.0);
+        }
+    } else {
+        lo = k;
+        hi = std::fmin(k + 1.0, top);
+        for (double step = 1.0; hi < top && !reaches(hi); step *= 2.0) {
+            lo = hi;
+            hi = std::fmin(lo + 2.0 * step, top);
+        }
+        if (hi == top && !reaches(top)) return top;
     }
-    while (k < top && !reaches(k)) k += 1.0;
-    return k;
+    while (hi - lo > 1.0) {
+        const double mid = std::floor(lo * 0.5 + hi * 0.5);
+        if (reaches(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
 }
 
 // A count's first guess from its mean, standard deviation and skewness:
