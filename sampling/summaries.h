@@ -89,8 +89,9 @@ int array_histogram(const double *array, int n, double low, double high, int bin
 /* ---- Intervals ------------------------------------------------------------------ */
 
 /* The standard normal's inverse distribution function: Wichura's rational
- * approximations (AS 241) carried in double-double after one log, within
- * 1.7 units in the last place.  0.5 gives exactly 0, 0 gives -inf, 1 +inf;
+ * approximations (AS 241) carried in double-double after one log, then one
+ * Newton step on the library's normal tail: within 0.53 units in the last
+ * place (the nearest double but where the value is near a half-way point).  0.5 gives exactly 0, 0 gives -inf, 1 +inf;
  * NaN or p outside [0, 1]: NaN. */
 double sampling_normal_quantile(double p);
 

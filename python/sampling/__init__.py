@@ -191,7 +191,7 @@ def rank_correlation(x, y):
 
 
 def normal_quantile(p):
-    """The standard normal's inverse distribution function within 1.7 units in the
+    """The standard normal's inverse distribution function within 0.53 units in the
     last place, for a float (a float) or an array (an array of its shape)."""
     return _sampling.normal_quantile(p)
 
