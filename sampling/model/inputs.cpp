@@ -142,6 +142,17 @@ int check_described(const sample_run *run, const double *out, int n) {
     return sampling::detail::check_model_run(one_model, out != nullptr, run->first, n);
 }
 
+// The description the plain labelled runs give, their model aside.
+sample_run plain_run(void *context, uint64_t seed, uint64_t first, int threads) {
+    sample_run run;
+    sample_run_init(&run);
+    run.context = context;
+    run.seed = seed;
+    run.first = first;
+    run.threads = threads;
+    return run;
+}
+
 int run_described(const sample_run *run, double *out, int n) {
     if (run == nullptr) return SAMPLING_ERROR_NULL;
     if (run->done != nullptr) *run->done = 0;
@@ -188,26 +199,16 @@ int sample_run_model(const sample_run *run, double *out, int n) { return run_des
 
 int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
                         int n, int threads) {
-    sample_run run;
-    sample_run_init(&run);
+    sample_run run = plain_run(context, seed, first, threads);
     run.model = model;
-    run.context = context;
-    run.seed = seed;
-    run.first = first;
-    run.threads = threads;
     return run_described(&run, out, n);
 }
 
 int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
                              double *out, int n, int threads) {
-    sample_run run;
-    sample_run_init(&run);
+    sample_run run = plain_run(context, seed, first, threads);
     run.rows_model = model;
     run.k = k;
-    run.context = context;
-    run.seed = seed;
-    run.first = first;
-    run.threads = threads;
     return run_described(&run, out, n);
 }
 

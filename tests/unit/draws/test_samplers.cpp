@@ -10,6 +10,7 @@
 
 #include "sampling/draws/units.h"
 #include "sampling/sampling.h"
+#include "own_math.h"
 #include "stream.h"
 
 namespace {
@@ -83,15 +84,6 @@ struct KnownGamma {
     uint64_t steps;
     const char *why;
 };
-
-// The values below are the library's own math's bits; the system's libm
-// (SAMPLING_SYSTEM_MATH) may round a log or a pow the other way, so there
-// only the steps are held to them.
-#ifdef SAMPLING_SYSTEM_MATH
-constexpr bool own_math = false;
-#else
-constexpr bool own_math = true;
-#endif
 
 TEST(Samplers, GammaDrawsAndStepsOnEveryPath) {
     const std::vector<KnownGamma> table = {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sampling/math/special.h"
+#include "own_math.h"
 #include "stream.h"
 
 namespace {
@@ -25,14 +26,6 @@ namespace m = sampling::math;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-// The system's libm (SAMPLING_SYSTEM_MATH) may round a log or a pow the
-// other way, so there only the accuracy is held, not the bits.
-#ifdef SAMPLING_SYSTEM_MATH
-constexpr bool own_math = false;
-#else
-constexpr bool own_math = true;
-#endif
 
 double relative_error(double got, double expected) {
     if (got == expected) return 0.0;  // the infinities, and exact zeros

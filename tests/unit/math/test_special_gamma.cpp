@@ -18,6 +18,7 @@
 
 #include "sampling/math/special.h"
 #include "sampling/summaries.h"
+#include "own_math.h"
 #include "stream.h"
 
 namespace {
@@ -26,12 +27,6 @@ namespace m = sampling::math;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-#if SAMPLING_SYSTEM_MATH
-constexpr bool own_math = false;
-#else
-constexpr bool own_math = true;
-#endif
 
 // The table sits beside the math's reference points.
 std::string table_path() {
