@@ -1,13 +1,18 @@
 // Prints a 64-bit digest of the bits of a million draws of every sampler
-// (and of a few array statistics) from fixed seeds, one line per sampler.
-// Builds with other optimisation levels, instruction sets or compilers must
-// print the same lines: any difference is a changed bit somewhere.  A line
-// names a family of the registry and its parameters.
+// (and of a few array statistics) from fixed seeds, one line per sampler,
+// then of every family's distribution functions over fixed grids, one line
+// per operation and family, and one of their moments.  Builds with other
+// optimisation levels, instruction sets or compilers must print the same
+// lines: any difference is a changed bit somewhere.  A line names a family
+// of the registry and its parameters, after the operation's name for the
+// distributions.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "family_registry.h"
@@ -58,6 +63,10 @@ one_fill filled(const char *name, std::vector<double> params) {
     };
 }
 
+void print_line(const char *name, const digest &d) {
+    std::printf("%-18s %016llx\n", name, static_cast<unsigned long long>(d.h));
+}
+
 // One line a sampler: a million draws from the seed 1000, the state after
 // them, and their mean and standard deviation.
 void print_digests(const draws &samplers, std::vector<double> &x) {
@@ -70,7 +79,7 @@ void print_digests(const draws &samplers, std::vector<double> &x) {
         d.add(seed);
         d.add(array_mean(x.data(), n));
         d.add(array_std(x.data(), n));
-        std::printf("%-18s %016llx\n", name, static_cast<unsigned long long>(d.h));
+        print_line(name, d);
     }
 }
 
@@ -81,8 +90,63 @@ void print_fill_digest(const char *name, std::vector<double> &x, const one_fill 
     digest d;
     for (double v : x) d.add(v);
     d.add(seed);
-    std::printf("%-18s %016llx\n", name, static_cast<unsigned long long>(d.h));
+    print_line(name, d);
 }
+
+// ---- The distributions over fixed grids ---------------------------------------
+
+// A family at these parameters, and the interval its cdf, sf and pdf are
+// evaluated over (past the support's finite ends).
+struct dist_line {
+    const char *name;
+    sampling_dist d;
+    double from, to;
+};
+
+// 10,001 points evenly from `from` to `to`.
+std::vector<double> evenly(double from, double to) {
+    std::vector<double> x(10001);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = from + (to - from) * (static_cast<double>(i) / 10000.0);
+    return x;
+}
+
+// 0, the tails by decades, 10^4 probabilities through the body, and 1.
+std::vector<double> probabilities() {
+    std::vector<double> p = {0.0, 1e-300, 1e-100, 1e-20, 1e-10, 1e-5};
+    for (int i = 0; i < 10000; ++i) p.push_back((i + 0.5) / 10000);
+    for (double tail : {1e-5, 1e-10, 0x1p-53, 0.0}) p.push_back(1.0 - tail);
+    return p;
+}
+
+using dist_fill_fn = void (*)(const sampling_dist *, const double *, double *, int, int);
+
+// One line an operation and a family: the operation's array form over the
+// grid on every CPU; then one line of every family's mean and variance.
+void print_dist_digests(const std::vector<dist_line> &lines) {
+    const std::vector<double> p = probabilities();
+    const std::pair<const char *, dist_fill_fn> operations[] = {{"cdf", dist_cdf_fill},
+                                                                {"sf", dist_sf_fill},
+                                                                {"quantile", dist_quantile_fill},
+                                                                {"pdf", dist_pdf_fill}};
+    for (const auto &[op, fill] : operations) {
+        for (const dist_line &line : lines) {
+            const std::vector<double> x = fill == dist_quantile_fill ? p : evenly(line.from, line.to);
+            std::vector<double> out(x.size());
+            fill(&line.d, x.data(), out.data(), static_cast<int>(x.size()), 0);
+            digest d;
+            for (double v : out) d.add(v);
+            print_line((std::string(op) + "_" + line.name).c_str(), d);
+        }
+    }
+    digest moments;
+    for (const dist_line &line : lines) {
+        moments.add(dist_mean(&line.d));
+        moments.add(dist_variance(&line.d));
+    }
+    print_line("dist_moments", moments);
+}
+
+const double discrete_values[] = {1, 2.5, 7}, discrete_weights[] = {0.2, 0.5, 0.3};
 
 double pick_normal(uint64_t *s) { return sample_normal(5, 2, s); }
 double pick_gamma(uint64_t *s) { return sample_gamma(3, s); }
@@ -139,5 +203,38 @@ int main() {
         x);
     print_fill_digest("fill_pert_0_5_10", x, filled("pert", {0, 5, 10}));
     print_fill_digest("fill_poisson_3", x, filled("poisson", {3}));
+    // Every family, each method's regimes among them: the gamma and beta
+    // below and above a shape of 1, the counts below and above the means
+    // where their quantiles' guesses change, Student's t with and without a
+    // variance.
+    print_dist_digests({
+        {"unit_uniform", dist_unit_uniform(), -0.5, 1.5},
+        {"uniform_-3_11", dist_uniform(-3, 11), -5, 13},
+        {"unit_normal", dist_unit_normal(), -40, 40},
+        {"normal_1_4", dist_normal(1, 4), -150, 150},
+        {"lognormal_0.5_1.5", dist_lognormal(0.5, 1.5), -1, 300},
+        {"normal_from_90_ci_-2_9", dist_normal_from_90_ci(-2, 9), -40, 50},
+        {"to_10_10000", dist_to(10, 10000), -10, 1e5},
+        {"gamma_0.5", dist_gamma(0.5), -1, 60},
+        {"gamma_2.5", dist_gamma(2.5), -1, 70},
+        {"gamma_1000", dist_gamma(1000), 800, 1200},
+        {"beta_0.5_0.5", dist_beta(0.5, 0.5), -0.1, 1.1},
+        {"beta_2_3", dist_beta(2, 3), -0.1, 1.1},
+        {"beta_300_500", dist_beta(300, 500), -0.1, 1.1},
+        {"laplace_7_3", dist_laplace(7, 3), -0.1, 1.1},
+        {"pert_2_5_12", dist_pert(2, 5, 12), 0, 14},
+        {"triangular_2_5_12", dist_triangular(2, 5, 12), 0, 14},
+        {"discrete", dist_discrete(discrete_values, discrete_weights, 3), -1, 9},
+        {"bernoulli_0.3", dist_bernoulli(0.3), -1, 2},
+        {"exponential_2", dist_exponential(2), -1, 40},
+        {"weibull_1.5_3", dist_weibull(1.5, 3), -1, 40},
+        {"poisson_0.5", dist_poisson(0.5), -1, 30},
+        {"poisson_9.9", dist_poisson(9.9), -1, 60},
+        {"poisson_1e7", dist_poisson(1e7), 1e7 - 2e4, 1e7 + 2e4},
+        {"binomial_20_0.3", dist_binomial(20, 0.3), -1, 21},
+        {"binomial_1000_0.8", dist_binomial(1000, 0.8), 600, 1001},
+        {"student_t_0.5", dist_student_t(0.5), -1e4, 1e4},
+        {"student_t_3", dist_student_t(3), -60, 60},
+    });
     return 0;
 }
