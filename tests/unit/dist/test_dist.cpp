@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "dist_makers.h"
 #include "family_registry.h"
 #include "fill_cases.h"
 #include "sampling/sampling.h"
@@ -29,28 +30,7 @@ using sampling::detail::family;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// ---- The constructors behind the registry's parameter arrays --------------------
-template <size_t N, auto Make>
-sampling_dist made_of(const double *p) {
-    return [&]<size_t... I>(std::index_sequence<I...>) { return Make(p[I]...); }
-    (std::make_index_sequence<N>{});
-}
-
-// Discrete's k, values and weights, as the registry's draw reads them.
-template <auto Make>
-sampling_dist made_of_arrays(const double *p) {
-    const int k = sampling::detail::registry::arrays_count(p);
-    return Make(p + 1, p + 1 + (k > 0 ? k : 0), k);
-}
-
-#define DIST_MAKER_reals(name, ...) made_of<SAMPLING_FAMILY_COUNT(__VA_ARGS__), dist_##name>,
-#define DIST_MAKER_arrays(name, ...) made_of_arrays<dist_##name>,
-#define DIST_MAKER(name, takes, fill, ns, doc, ...) DIST_MAKER_##takes(name, __VA_ARGS__)
-constexpr sampling_dist (*const makers[])(const double *) = {SAMPLING_FAMILIES(DIST_MAKER)};
-#undef DIST_MAKER
-#undef DIST_MAKER_arrays
-#undef DIST_MAKER_reals
-static_assert(std::size(makers) == SAMPLING_DIST_METALOG, "the registry's families come before the metalog");
+using sampling::detail::dist_makers;
 
 // A family of the registry at parameters in its array form.
 struct param_set {
@@ -59,7 +39,7 @@ struct param_set {
 
     const family &entry() const { return sampling::detail::family_named(name); }
     int number() const { return static_cast<int>(&entry() - families().data()); }
-    sampling_dist dist() const { return makers[number()](params.data()); }
+    sampling_dist dist() const { return dist_makers[number()](params.data()); }
     std::string label() const {
         std::string s = name;
         for (double p : params) s.append(" ").append(std::to_string(p));

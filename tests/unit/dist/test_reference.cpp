@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "dist_makers.h"
 #include "family_registry.h"
 #include "sampling/sampling.h"
 
@@ -36,26 +37,7 @@ namespace {
 using sampling::detail::families;
 using sampling::detail::family_named;
 
-// ---- A family's value from its parameters in the registry's array form -----------
-template <size_t N, auto Make>
-sampling_dist from_reals(const double *p) {
-    return [&]<size_t... I>(std::index_sequence<I...>) { return Make(p[I]...); }
-    (std::make_index_sequence<N>{});
-}
-
-template <auto Make>
-sampling_dist from_arrays(const double *p) {
-    const int k = sampling::detail::registry::arrays_count(p);
-    return Make(p + 1, p + 1 + (k > 0 ? k : 0), k);
-}
-
-#define REFERENCE_MAKER_reals(name, ...) from_reals<SAMPLING_FAMILY_COUNT(__VA_ARGS__), dist_##name>,
-#define REFERENCE_MAKER_arrays(name, ...) from_arrays<dist_##name>,
-#define REFERENCE_MAKER(name, takes, fill, ns, doc, ...) REFERENCE_MAKER_##takes(name, __VA_ARGS__)
-constexpr sampling_dist (*const constructors[])(const double *) = {SAMPLING_FAMILIES(REFERENCE_MAKER)};
-#undef REFERENCE_MAKER
-#undef REFERENCE_MAKER_arrays
-#undef REFERENCE_MAKER_reals
+using sampling::detail::dist_makers;
 
 // ---- The table -----------------------------------------------------------------
 using operation = double (*)(const sampling_dist *, double);
@@ -183,7 +165,7 @@ TEST(DistReference, EveryFamilyMeetsItsGoalsAgainstMpmath) {
     int failures = 0;
     for (const row &r : rows) {
         const size_t number = static_cast<size_t>(&family_named(r.family) - families().data());
-        const sampling_dist d = constructors[number](r.params.data());
+        const sampling_dist d = dist_makers[number](r.params.data());
         const double got = r.op->op(&d, r.x);
         const double error = error_of(r, got);
         worst &w = worsts[{r.family, r.op->name}];
