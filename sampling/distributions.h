@@ -158,8 +158,10 @@ double dist_cdf(const sampling_dist *d, double x);
 /* P(X > x), accurate in the upper tail (not 1 - cdf). */
 double dist_sf(const sampling_dist *d, double x);
 /* The smallest x with cdf(x) >= p: p = 0 and 1 give the ends of the
- * support (-inf and +inf where unbounded); NaN for p outside [0, 1].  For
- * the counts and the discrete family a value of the support itself. */
+ * support (-inf and +inf where unbounded); a p whose quantile is below the
+ * doubles gives -DBL_MAX (whose cdf reaches it), one above them +inf; NaN
+ * for p outside [0, 1].  For the counts and the discrete family a value of
+ * the support itself. */
 double dist_quantile(const sampling_dist *d, double p);
 /* The density at x; for the counts and the discrete family the probability
  * mass at x (0 off the support). */

@@ -161,7 +161,10 @@ double dist_quantile(const sampling_dist *d, double p) {
     if (f == nullptr || !(p >= 0.0 && p <= 1.0)) return not_a_number;
     if (p == 0.0) return f->lower(*d);
     if (p == 1.0) return f->upper(*d);
-    return f->quantile(*d, p);
+    // A quantile below the doubles: the smallest double whose cdf reaches
+    // p is then the most negative finite one (-inf's cdf is 0).
+    const double x = f->quantile(*d, p);
+    return x == -infinity ? -std::numeric_limits<double>::max() : x;
 }
 
 double dist_pdf(const sampling_dist *d, double x) {

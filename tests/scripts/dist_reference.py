@@ -40,6 +40,7 @@ import argparse
 import math
 import multiprocessing
 import os
+import sys
 
 import mpmath
 from mpmath import mp, mpf
@@ -838,7 +839,10 @@ def case_rows(index):
                 continue
         else:
             q = checked(lambda prob: quantile(model, prob), p)
-        rows.append(f"{lead} quantile {number(p)} {number(to_double(q))}")
+        q = to_double(q)
+        if q == -INF and p > 0:  # below the doubles: the smallest double whose cdf reaches p
+            q = -sys.float_info.max
+        rows.append(f"{lead} quantile {number(p)} {number(q)}")
     return rows
 
 

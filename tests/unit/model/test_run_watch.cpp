@@ -147,7 +147,7 @@ TEST(Run, WatchSeesProgressAndStopsBetweenChunks) {
     for (int threads : {1, 2, 4, 0}) {
         // About 4,000 simulations a thread: a quarter of a second or more.
         const int n = 4000 * (threads > 0 ? threads : sampling_available_cpus());
-        std::vector<double> want(n), got(n);
+        std::vector<double> want(static_cast<size_t>(n)), got(want.size());
         ASSERT_EQ(sample_model_inputs(slow, nullptr, 7, 0, want.data(), n, threads), SAMPLING_OK);
 
         watch_log seen;
@@ -166,7 +166,7 @@ TEST(Run, WatchSeesProgressAndStopsBetweenChunks) {
         watch_log stopper;
         stopper.stop_at_call = 1;
         run.watch_context = &stopper;
-        std::vector<double> part(n, -1.0);
+        std::vector<double> part(want.size(), -1.0);
         ASSERT_EQ(sample_run_model(&run, part.data(), n), SAMPLING_STOPPED) << threads;
         EXPECT_EQ(stopper.calls, 1);
         EXPECT_GT(done, 0);
