@@ -9,7 +9,7 @@
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/location_scale.h"
 #include "sampling/math/draw_math.h"
-#include "sampling/math/special.h"
+#include "sampling/math/probability_functions.h"
 #include "sampling/summaries.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "sampling/draws/counts.h"
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/sum.h"
-#include "sampling/math/special.h"
+#include "sampling/math/probability_functions.h"
 #include "sampling/summaries.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // gamma_family.cpp - the gamma, beta, rule of succession, PERT and
 // Student's t: distribution functions through the regularized incomplete
-// gamma and beta, quantiles through their inverses (math/special.h).
+// gamma and beta, quantiles through their inverses (math/probability_functions.h).
 #include <cmath>
 #include <limits>
 
 #include "sampling/dist/family.h"
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/gamma.h"
-#include "sampling/math/special.h"
+#include "sampling/math/probability_functions.h"
 
 namespace {
 

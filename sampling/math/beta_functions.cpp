@@ -5,7 +5,7 @@
 // Every operation is one IEEE-754 binary64 operation in the order written
 // (the build forbids fused multiply-adds and reassociation), the only
 // transcendental functions are draw_math.h's log, exp and pow and
-// special.h's own, and every iteration runs by a fixed rule, so the results
+// probability_functions.h's own, and every iteration runs by a fixed rule, so the results
 // are the same bits on every IEEE-754 machine.
 //
 // A point of (0, 1) is carried as x and y = 1 - x, each to about 106 bits,
@@ -51,7 +51,7 @@
 #include "sampling/math/count_terms.h"
 #include "sampling/math/double_double.h"
 #include "sampling/math/draw_math.h"
-#include "sampling/math/special.h"
+#include "sampling/math/probability_functions.h"
 #include "sampling/summaries.h"
 
 namespace sampling::math {
@@ -520,7 +520,7 @@ bool student_is_normal(double dof) { return dof >= normal_dof; }
 
 }  // namespace
 
-// ---- The functions of special.h ---------------------------------------------------
+// ---- The functions of probability_functions.h ---------------------------------------------------
 
 double lbeta(double a, double b) {
     if (!(a > 0.0 && b > 0.0)) return nan;  // NaN too

@@ -10,8 +10,8 @@
 
 #include "sampling/math/double_double.h"
 #include "sampling/math/draw_math.h"
-#include "sampling/math/special_parts.h"
-#include "sampling/math/special.h"
+#include "sampling/math/shared_terms.h"
+#include "sampling/math/probability_functions.h"
 #include "sampling/summaries.h"
 
 namespace sampling::math {
@@ -69,7 +69,7 @@ constexpr double stirling_from = 10.0;
 //    from C_0 = 1 / (lambda - 1) - 1 / eta and C_k = C_(k-1)' / eta +
 //    (-1)^k g_k / (lambda - 1), g_k the coefficients of Gamma(a)'s Stirling
 //    series (truncation below 2^-60 from a = 100; tests/scripts/
-//    special_gamma_reference.py --temme writes them).  The erfc is the normal
+//    gamma_functions_reference.py --temme writes them).  The erfc is the normal
 //    tail e^(-a mu) R(eta sqrt a) / sqrt(2 pi), its exponential from the
 //    double-double a mu;
 //  - x < a: the series P = x^a e^-x / Gamma(a + 1) sum x^n / ((a + 1)...(a + n));
@@ -170,7 +170,7 @@ deviation gamma_deviation(double a, double x) {
         const double rest = 2.0 * s.hi * z * polynomial(mu_series, z);
         return {ddm::mul(ddm::add(ddm::mul(d, s), -rest), a), d.hi};
     }
-    const dd a_log = ddm::mul(parts::log_parts(lambda), a);
+    const dd a_log = ddm::mul(terms::log_extended(lambda), a);
     return {ddm::sub(ddm::two_sum(x, -a), a_log), d.hi};
 }
 
@@ -178,7 +178,7 @@ deviation gamma_deviation(double a, double x) {
 // two of e^-e and of the divisor kept apart until the end.
 double exp_negated_times(dd e, double c, double divisor = 1.0) {
     if (e.hi > negligible_exponent) return 0.0;
-    const parts::scaled v = parts::exp_scaled(dd{-e.hi, -e.lo});
+    const terms::scaled v = terms::exp_scaled(dd{-e.hi, -e.lo});
     int k = 0;
     const double mantissa = std::frexp(divisor, &k);
     return std::ldexp(ddm::mul(v.m, c).hi / mantissa, v.k - k);
@@ -205,7 +205,7 @@ tails small_a(double a, double x) {
         sum += add;
         if (std::fabs(add) <= step_tolerance * std::fabs(sum)) break;
     }
-    const dd v = ddm::add(ddm::mul(parts::log_parts(dd{x, 0.0}), a), -lgamma1p(a));
+    const dd v = ddm::add(ddm::mul(terms::log_extended(dd{x, 0.0}), a), -lgamma1p(a));
     const double power = exp_negated_times(dd{-v.hi, -v.lo}, 1.0);  // x^a / Gamma(1 + a)
     const double g = expm1(v.hi);
     return {power * (1.0 + a * sum), -(g + power * (a * sum))};
@@ -229,7 +229,7 @@ tails temme(double a, const deviation &dev) {
         return {normal_cdf(w) - c, normal_sf(w) + c};
     }
     // The smaller tail: e^(-a mu) (R(|w|) +- correction) / sqrt(2 pi).
-    const double r = parts::mills_ratio(std::fabs(w)).hi;
+    const double r = terms::mills_ratio(std::fabs(w)).hi;
     const double bracket = w > 0.0 ? r + correction : r - correction;
     const double small = exp_negated_times(dev.a_mu, inv_sqrt_2pi * bracket);
     return w > 0.0 ? complement_of_q(small) : complement_of_p(small);

@@ -33,8 +33,8 @@
 #include <limits>
 
 #include "sampling/math/double_double.h"
-#include "sampling/math/special_parts.h"
-#include "sampling/math/special.h"
+#include "sampling/math/shared_terms.h"
+#include "sampling/math/probability_functions.h"
 
 namespace sampling::math {
 namespace {
@@ -167,7 +167,7 @@ double mills_fraction(double y) {
 
 // ---- The shared parts -------------------------------------------------------
 
-namespace parts {
+namespace terms {
 
 dd unscaled(scaled v) { return {std::ldexp(v.m.hi, v.k), std::ldexp(v.m.lo, v.k)}; }
 
@@ -177,7 +177,7 @@ scaled exp_scaled(dd a) {
     return {ddm::add(expm1_reduced(r), 1.0), static_cast<int>(kd)};
 }
 
-dd log_parts(dd u) {
+dd log_extended(dd u) {
     int k = 0;
     double m = std::frexp(u.hi, &k);  // u.hi = m 2^k, m in [1/2, 1)
     if (m < sqrt_half) {
@@ -189,14 +189,14 @@ dd log_parts(dd u) {
 
 dd mills_ratio(double y) { return y < pieces_end ? mills_pieces(y) : dd{mills_fraction(y), 0.0}; }
 
-}  // namespace parts
+}  // namespace terms
 
 namespace {
 
-using parts::exp_scaled;
-using parts::mills_ratio;
-using parts::scaled;
-using parts::unscaled;
+using terms::exp_scaled;
+using terms::mills_ratio;
+using terms::scaled;
+using terms::unscaled;
 
 // e^-s for s = hi + lo >= 0, an exact square or half of one.
 scaled exp_negated(dd s) { return exp_scaled(dd{-s.hi, -s.lo}); }
@@ -238,7 +238,7 @@ double log1p(double x) {
     if (std::fabs(x) < 0x1p-54) return x;               // x - x^2/2 rounds to x (keeps -0)
     if (x == inf) return x;
     if (x >= sqrt_half - 1.0 && x < sqrt2_minus_1) return log1p_reduced(x, 0.0, 0).hi;
-    return parts::log_parts(ddm::two_sum(1.0, x)).hi;
+    return terms::log_extended(ddm::two_sum(1.0, x)).hi;
 }
 
 double expm1(double x) {

@@ -33,7 +33,7 @@
 
 #include "sampling/math/double_double.h"
 #include "sampling/math/draw_math.h"
-#include "sampling/math/special.h"
+#include "sampling/math/probability_functions.h"
 #include "sampling/summaries.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// special.h - the special functions the distributions are evaluated with:
+// probability_functions.h - the special functions the distributions are evaluated with:
 // the normal distribution through an own erfc, the log-gamma, and the
 // regularized incomplete gamma and beta functions with their inverses.
 //
@@ -11,8 +11,8 @@
 // Accuracy goals: 1e-13 relative wherever the true value is at least
 // 1e-300 (the complements are computed directly, never as 1 - P), and the
 // inverses 1e-12 relative.
-#ifndef SAMPLING_MATH_SPECIAL_H
-#define SAMPLING_MATH_SPECIAL_H
+#ifndef SAMPLING_MATH_PROBABILITY_FUNCTIONS_H
+#define SAMPLING_MATH_PROBABILITY_FUNCTIONS_H
 
 namespace sampling::math {
 

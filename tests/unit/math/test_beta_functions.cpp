@@ -1,5 +1,5 @@
-// The beta functions of sampling/math/special.h (beta_functions.cpp): a few
-// thousand reference values from tests/scripts/special_beta_reference.py
+// The beta functions of sampling/math/probability_functions.h (beta_functions.cpp): a few
+// thousand reference values from tests/scripts/beta_functions_reference.py
 // (mpmath), each met within 1e-13 relative (the inverses 1e-12, in x and in
 // 1 - x), with the worst error of each function reported; closed forms and
 // identities between the functions; the ends and bad inputs as one table;
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sampling/math/special.h"
+#include "sampling/math/probability_functions.h"
 #include "own_math.h"
 #include "stream.h"
 
@@ -75,9 +75,9 @@ struct worst {
     std::string line;
 };
 
-TEST(SpecialBeta, MeetsTheReferenceTable) {
-    std::ifstream in(SAMPLING_SPECIAL_BETA_TABLE);
-    ASSERT_TRUE(in) << "cannot read " << SAMPLING_SPECIAL_BETA_TABLE;
+TEST(BetaFunctions, MeetsTheReferenceTable) {
+    std::ifstream in(SAMPLING_BETA_FUNCTIONS_TABLE);
+    ASSERT_TRUE(in) << "cannot read " << SAMPLING_BETA_FUNCTIONS_TABLE;
     std::map<std::string, worst> worst_of;
     int reported = 0;
     for (std::string line; std::getline(in, line);) {
@@ -122,7 +122,7 @@ TEST(SpecialBeta, MeetsTheReferenceTable) {
 
 // Student's t with 1 degree of freedom is the Cauchy, P(T <= -s) =
 // atan(1/s)/pi; with 2, P(T <= -s) = 1 / (r (r + s)), r = sqrt(2 + s^2).
-TEST(SpecialBeta, StudentsClosedForms) {
+TEST(BetaFunctions, StudentsClosedForms) {
     const double pi = 3.141592653589793;
     for (const double s : {1e-8, 0.3, 1.0, 2.5, 40.0, 1e5, 1e12, 1e200}) {
         const double cauchy = std::atan(1.0 / s) / pi;
@@ -147,7 +147,7 @@ TEST(SpecialBeta, StudentsClosedForms) {
 // I_x(a, 1) = x^a and 1 - I_x(1, b) = (1 - x)^b, both tails directly; the
 // binomial masses summed against the incomplete beta of the same count;
 // and the inverse of each tail landing on the same point.
-TEST(SpecialBeta, IdentitiesBetweenTheFunctions) {
+TEST(BetaFunctions, IdentitiesBetweenTheFunctions) {
     for (const double a : {1e-3, 0.5, 3.0, 700.0}) {
         for (const double x : {1e-250, 1e-9, 0.25, 0.75, 1.0 - 0x1p-40}) {
             EXPECT_LE(relative_error(m::beta_inc(a, 1.0, x), std::pow(x, a)), 1e-13) << a << " " << x;
@@ -197,7 +197,7 @@ double c_inverse_y(double a, double b, double q) {
     return y;
 }
 
-TEST(SpecialBeta, EndsAndBadInputs) {
+TEST(BetaFunctions, EndsAndBadInputs) {
     const double largest = 0x1p900;
     const end_case table[] = {
         {"lbeta at 0", m::lbeta(0.0, 1.0), nan},
@@ -280,7 +280,7 @@ TEST(SpecialBeta, EndsAndBadInputs) {
 // inverse's iteration, Student's far tail), to the bit: the same on every
 // IEEE-754 machine.  With the system's libm the accuracy tests above hold
 // instead.
-TEST(SpecialBeta, PinnedBits) {
+TEST(BetaFunctions, PinnedBits) {
     if (!own_math) GTEST_SKIP() << "the system's libm: bits not pinned";
     struct pinned {
         const char *what;

@@ -1,4 +1,4 @@
-// special_parts.h - what the special functions share: polynomials by
+// shared_terms.h - what the special functions share: polynomials by
 // Horner's rule, in doubles or with their first terms in double-double, and
 // (normal_functions.cpp) the logarithm and exponential carried beyond a
 // double and Mills' ratio of the normal tail.
@@ -6,8 +6,8 @@
 // Internal.  The operations are written in one fixed order, so the results
 // are the same bits on every IEEE-754 machine (the build forbids fused
 // multiply-adds).
-#ifndef SAMPLING_MATH_SPECIAL_PARTS_H
-#define SAMPLING_MATH_SPECIAL_PARTS_H
+#ifndef SAMPLING_MATH_SHARED_TERMS_H
+#define SAMPLING_MATH_SHARED_TERMS_H
 
 #include "sampling/math/double_double.h"
 
@@ -33,7 +33,7 @@ detail::dd with_head(const detail::dd (&head)[n], double tail, X x) {
 
 }  // namespace sampling::math::series
 
-namespace sampling::math::parts {
+namespace sampling::math::terms {
 
 // A value m 2^k, kept apart so that tiny values keep their digits.
 struct scaled {
@@ -50,11 +50,11 @@ scaled exp_scaled(detail::dd a);
 
 // log u for a positive finite u = hi + lo, within about a fifth of an ulp
 // before rounding.
-detail::dd log_parts(detail::dd u);
+detail::dd log_extended(detail::dd u);
 
 // Mills' ratio P(Z > y) / phi(y) of the standard normal for y >= 1/2.
 detail::dd mills_ratio(double y);
 
-}  // namespace sampling::math::parts
+}  // namespace sampling::math::terms
 
 #endif

@@ -1,6 +1,6 @@
-// The normal and gamma special functions (sampling/math/special.h) and
+// The normal and gamma special functions (sampling/math/probability_functions.h) and
 // sampling_normal_quantile: about two thousand mpmath values from
-// tests/scripts/special_gamma_reference.py (the body, both tails down to
+// tests/scripts/gamma_functions_reference.py (the body, both tails down to
 // 1e-300, shapes from 1e-3 to 2e7, x near a), each met within 1e-13
 // relatively (the inverses 1e-12, the quantile 1 ulp), with the worst error
 // of each function printed; the edges and the domain as one table; and a
@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "sampling/math/special.h"
+#include "sampling/math/probability_functions.h"
 #include "sampling/summaries.h"
 #include "own_math.h"
 #include "stream.h"
@@ -31,7 +31,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // The table sits beside the math's reference points.
 std::string table_path() {
     const std::string beside = SAMPLING_MATH_REFERENCE;
-    return beside.substr(0, beside.find_last_of('/') + 1) + "special_gamma.txt";
+    return beside.substr(0, beside.find_last_of('/') + 1) + "gamma_functions.txt";
 }
 
 using two_args = double (*)(double, double);
@@ -79,7 +79,7 @@ struct worst {
     int rows = 0;
 };
 
-TEST(SpecialGamma, ReferenceValues) {
+TEST(GammaFunctions, ReferenceValues) {
     std::ifstream in(table_path());
     ASSERT_TRUE(in) << "cannot read " << table_path();
     std::map<std::string, worst> seen;
@@ -133,7 +133,7 @@ bool same(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || stream::bits(a) == stream::bits(b);
 }
 
-TEST(SpecialGamma, EdgesAndDomain) {
+TEST(GammaFunctions, EdgesAndDomain) {
     const edge edges[] = {
         {"log1p(-1)", of_log1p, -1.0, 0, -inf},
         {"log1p(-2)", of_log1p, -2.0, 0, nan},
@@ -195,7 +195,7 @@ TEST(SpecialGamma, EdgesAndDomain) {
 
 // The complements are computed directly, each with its own accuracy, and
 // still add up; the normal's sides are one computation.
-TEST(SpecialGamma, ComplementsAgree) {
+TEST(GammaFunctions, ComplementsAgree) {
     for (double x = -40.0; x <= 40.0; x += 0.37) {
         EXPECT_EQ(stream::bits(m::normal_cdf(x)), stream::bits(m::normal_sf(-x))) << x;
         EXPECT_NEAR(m::erfc(x) + m::erfc(-x), 2.0, 4e-16) << x;
@@ -214,7 +214,7 @@ struct pinned {
     double a, b, bits;
 };
 
-TEST(SpecialGamma, BitsPinned) {
+TEST(GammaFunctions, BitsPinned) {
     if (!own_math) GTEST_SKIP() << "the system's libm: other bits";
     const pinned pins[] = {
         {"normal_cdf(-37.5)", of_normal_cdf, -37.5, 0, 0x1.08eda98086fdp-1021},

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reference values for the normal and gamma special functions
-(sampling/math/special.h) and for sampling_normal_quantile, computed with
-mpmath (Debian's python3-mpmath) and written to tests/data/special_gamma.txt,
-which tests/unit/math/test_special_gamma.cpp reads.
+(sampling/math/probability_functions.h) and for sampling_normal_quantile, computed with
+mpmath (Debian's python3-mpmath) and written to tests/data/gamma_functions.txt,
+which tests/unit/math/test_gamma_functions.cpp reads.
 
 Each row is "function a b value": the arguments as doubles printed exactly
 (one-argument functions have b = 0) and the value to 20 significant digits.
@@ -16,8 +16,8 @@ With --temme it prints instead the coefficients of Temme's expansion that
 gamma_functions.cpp holds (temme_c): the Taylor series in eta of C_0 .. C_7,
 from exact rationals.
 
-Usage: special_gamma_reference.py [OUTPUT]   (default: the table's path)
-       special_gamma_reference.py --temme
+Usage: gamma_functions_reference.py [OUTPUT]   (default: the table's path)
+       gamma_functions_reference.py --temme
 """
 import math
 import os
@@ -279,9 +279,9 @@ def main():
         print_temme()
         return
     here = os.path.dirname(os.path.abspath(__file__))
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'data', 'special_gamma.txt')
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'data', 'gamma_functions.txt')
     with open(path, 'w') as f:
-        f.write('# Written by tests/scripts/special_gamma_reference.py (mpmath): function a b value.\n')
+        f.write('# Written by tests/scripts/gamma_functions_reference.py (mpmath): function a b value.\n')
         for name, a, b, value in rows():
             f.write('%s %r %r %s\n' % (name, float(a), float(b), nstr(value, 20, min_fixed=1, max_fixed=0)))
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes tests/data/special_beta.txt, the reference values of the beta
-functions of sampling/math/special.h, with mpmath (Debian's python3-mpmath)
+"""Writes tests/data/beta_functions.txt, the reference values of the beta
+functions of sampling/math/probability_functions.h, with mpmath (Debian's python3-mpmath)
 at 60 significant digits.
 
 Each row is a function's name, its arguments (doubles, written so that they
@@ -15,7 +15,7 @@ ill-conditioned (a relative error of 2^-50 in the probability moving them
 by over 1e-12) are left out, since no double evaluation can meet 1e-12
 there.  Student's t rows are made the same way from t.
 
-    /usr/bin/python3 tests/scripts/special_beta_reference.py > tests/data/special_beta.txt
+    /usr/bin/python3 tests/scripts/beta_functions_reference.py > tests/data/beta_functions.txt
 
 The rows are computed in parallel, one process per core; the order of the
 output does not depend on it.
@@ -259,7 +259,7 @@ def run(task):
 
 
 def main():
-    print("# The beta functions' reference values: tests/scripts/special_beta_reference.py")
+    print("# The beta functions' reference values: tests/scripts/beta_functions_reference.py")
     print("# (mpmath, 60 digits).  name, arguments, value (the inverses: x and 1 - x).")
     with multiprocessing.Pool() as pool:
         for lines in pool.imap(run, list(tasks()), chunksize=4):
