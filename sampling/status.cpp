@@ -28,6 +28,10 @@ constexpr status_text statuses[] = {
      "the simulations allowed were not enough for the precision"},
     {SAMPLING_STOPPED, "SAMPLING_STOPPED", "the caller's watch stopped the run"},
     {SAMPLING_ERROR_OVERLAP, "SAMPLING_ERROR_OVERLAP", "an output array overlaps an input or another output"},
+    {SAMPLING_ERROR_NOT_POSITIVE_DEFINITE, "SAMPLING_ERROR_NOT_POSITIVE_DEFINITE",
+     "the normal scores' correlation matrix is not positive definite"},
+    {SAMPLING_ERROR_UNSUPPORTED, "SAMPLING_ERROR_UNSUPPORTED",
+     "the operation does not take the run's plan or correlation"},
 };
 
 const status_text *text_of(int status) {

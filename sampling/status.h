@@ -7,7 +7,7 @@
  *
  * Returned by the model runs, the quantiles, the histogram, the intervals
  * and the MPI component (sampling_mpi.h).  Nothing is called or written when
- * one of the errors 1 to 6 or 12 is returned; with 7, 8 and 9 the results
+ * one of the errors 1 to 6 or 12 to 14 is returned; with 7, 8 and 9 the results
  * are written as each operation says (a run meets 7 only while it runs: see
  * sample_input); 10 is sample_model_until's, with every outcome written;
  * with 11 a run was stopped by its caller, and only the simulations it says
@@ -33,6 +33,8 @@ extern "C" {
 #define SAMPLING_NOT_PRECISE 10          /* sample_model_until: `limit` simulations were not enough */
 #define SAMPLING_STOPPED 11              /* the caller's watch stopped the run (sample_run_model) */
 #define SAMPLING_ERROR_OVERLAP 12        /* an output array overlaps an input or another output */
+#define SAMPLING_ERROR_NOT_POSITIVE_DEFINITE 13 /* a correlation's normal scores' matrix is not positive definite */
+#define SAMPLING_ERROR_UNSUPPORTED 14    /* the operation does not take the run's plan or correlation */
 
 /* The code's name, "SAMPLING_ERROR_RANGE" for 3; "SAMPLING_UNKNOWN_STATUS"
  * for a value that is none of the codes above.  A static string. */

@@ -30,6 +30,8 @@ TEST(Status, EveryCodeHasItsNameAndAReason) {
         STATUS_ROW(SAMPLING_NOT_PRECISE),
         STATUS_ROW(SAMPLING_STOPPED),
         STATUS_ROW(SAMPLING_ERROR_OVERLAP),
+        STATUS_ROW(SAMPLING_ERROR_NOT_POSITIVE_DEFINITE),
+        STATUS_ROW(SAMPLING_ERROR_UNSUPPORTED),
     };
     std::set<std::string> reasons;
     for (const auto &c : codes) {
@@ -41,7 +43,7 @@ TEST(Status, EveryCodeHasItsNameAndAReason) {
 }
 
 TEST(Status, AValueThatIsNoCode) {
-    for (int value : {-1, 13, 1000, INT_MIN, INT_MAX}) {
+    for (int value : {-1, 15, 1000, INT_MIN, INT_MAX}) {
         EXPECT_STREQ(sampling_status_name(value), "SAMPLING_UNKNOWN_STATUS") << value;
         EXPECT_STREQ(sampling_status_reason(value), "not a status code of this library") << value;
     }
