@@ -180,14 +180,25 @@ ARGUMENTS = (  # (name, least, most, help)
 DEFAULTS = (SIMULATIONS, SEED, 0)
 
 
+def argument_lines():
+    """The usage's lines for the positional arguments and -h, --help, last in
+    every example's usage."""
+    return (["  %-12s %s" % (name, text) for name, _, _, text in ARGUMENTS]
+            + ["  %-12s print this help and exit" % "-h, --help"])
+
+
 def usage(program):
     lines = ["usage: %s %s [simulations [seed [threads]]]"
              % (program, " ".join("[%s %s]" % (o, v) for o, v, _ in OPTIONS))]
     lines += ["  %-12s %s" % ("%s %s" % (o, v), text.replace("\n", "\n" + " " * 15))
               for o, v, text in OPTIONS]
-    lines += ["  %-12s %s" % (name, text) for name, _, _, text in ARGUMENTS]
-    lines.append("  %-12s print this help and exit" % "-h, --help")
-    return "\n".join(lines) + "\n"
+    return "\n".join(lines + argument_lines()) + "\n"
+
+
+def plain_usage(synopsis):
+    """The usage of an example that takes the positional arguments alone:
+    "usage: " + synopsis, then their lines."""
+    return "\n".join(["usage: " + synopsis] + argument_lines()) + "\n"
 
 
 # W as strtod reads it (estimate.cpp's read_width): leading white space, then
@@ -244,6 +255,17 @@ def read_arguments(args):
     if "--until" in options:
         options["--until"] = width(options["--until"])
     return options, values
+
+
+def read_plain_arguments(args):
+    """(help asked, [simulations, seed, threads]) for an example that takes the
+    positional arguments alone: this program's own options are refused."""
+    options, values = read_arguments(args)
+    if options.get("--help"):
+        return True, values
+    if options:
+        raise BadArguments("unknown option %s" % sorted(options)[0])
+    return False, values
 
 
 def run_until(seed, n, threads, w):

@@ -23,24 +23,6 @@ import estimate
 import sampling
 
 
-def usage(program):
-    lines = ["usage: mpirun -np RANKS %s [simulations [seed [threads]]]" % program]
-    lines += ["  %-12s %s" % (name, text) for name, _, _, text in estimate.ARGUMENTS]
-    lines.append("  %-12s print this help and exit" % "-h, --help")
-    return "\n".join(lines) + "\n"
-
-
-def read_arguments(args):
-    """(help asked, [simulations, seed, threads]); estimate.py's own options
-    (--until, --plot) are refused."""
-    options, values = estimate.read_arguments(args)
-    if options.get("--help"):
-        return True, values
-    if options:
-        raise estimate.BadArguments("unknown option %s" % sorted(options)[0])
-    return False, values
-
-
 def rank_range(n, rank, ranks):
     """(first, count): rank's contiguous share of simulations 0 .. n - 1, the
     first n % ranks ranks taking one more."""
@@ -75,14 +57,15 @@ def main(argv):
     root = comm.Get_rank() == 0
     program = os.path.basename(argv[0])
     try:
-        wants_help, (n, seed, threads) = read_arguments(argv[1:])
+        wants_help, (n, seed, threads) = estimate.read_plain_arguments(argv[1:])
     except estimate.BadArguments as e:
         if root:
             sys.stderr.write("%s: %s (try --help)\n" % (program, e))
         return 2
     if wants_help:
         if root:
-            sys.stdout.write(usage(program))
+            synopsis = "mpirun -np RANKS %s [simulations [seed [threads]]]" % program
+            sys.stdout.write(estimate.plain_usage(synopsis))
         return 0
     totals, why = gather_totals(comm, seed, n, threads)
     if why is not None:
