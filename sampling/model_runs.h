@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "sampling/dist_value.h"
 #include "sampling/status.h"
 #include "sampling/streams.h"
 
@@ -138,12 +139,36 @@ int sample_model_inputs(sample_input_model_fn model, void *context, uint64_t see
 int sample_model_inputs_rows(sample_input_model_rows_fn model, void *context, int k, uint64_t seed,
                              uint64_t first, double *out, int n, int threads);
 
-/* ---- A run described, watched and stoppable ------------------------------------ */
+/* ---- A run described: plans, correlation, watch --------------------------------- */
+
+/* How each labelled input's values are spread over a run's simulations
+ * (sample_run's `plan`).  Each plan gives every label of every simulation a
+ * coordinate u in (0, 1) that depends on (seed, simulation index, label)
+ * alone, which sample_input_dist turns into a value by the distribution's
+ * quantile; so every plan keeps the same bits for any thread count and
+ * split of the range, and any simulation replays alone. */
+#define SAMPLING_PLAN_RANDOM 0 /* plain Monte Carlo: each label draws from its stream */
+/* Latin hypercube in blocks of plan_size N: simulation i of block
+ * b = floor(i / N) gets u = (pi(i mod N) + v) / N for each label, pi a
+ * pseudo-random permutation of [0, N) keyed by (seed, label, b) and v the
+ * label stream's first uniform, in (0, 1).  A block's N values of a label
+ * fall one in each of the N equal-probability strata; blocks are
+ * independent hypercubes, whose spread gives an honest interval. */
+#define SAMPLING_PLAN_LATIN 1
+/* Scrambled Sobol' points: label l is dimension l of a Sobol' sequence
+ * (Joe and Kuo's direction numbers), point index the simulation index,
+ * scrambled by a nested uniform hash scramble keyed by the seed and the
+ * dimension; u takes no step of the label's stream.  2^m simulations from
+ * a multiple of 2^m are balanced (one point in each of 2^m equal cells);
+ * several seeds give independent scrambles, whose spread gives the
+ * interval. */
+#define SAMPLING_PLAN_SOBOL 2
 
 /* A labelled-input run in one struct: set it up with sample_run_init, set
- * the fields the run needs, and pass it to sample_run_model.  Fields the
- * library adds later are given their plain defaults by sample_run_init, so
- * a caller that sets fields by name keeps working. */
+ * the fields the run needs, and pass it to sample_run_model (or
+ * sample_run_until, sample_run_sobol, sample_run_mpi).  Fields the library
+ * adds later are given their plain defaults by sample_run_init, so a caller
+ * that sets fields by name keeps working. */
 typedef struct sample_run {
     sample_input_model_fn model;           /* one outcome a simulation; or NULL and rows_model */
     sample_input_model_rows_fn rows_model; /* k outcomes a simulation, when model is NULL */
@@ -164,6 +189,12 @@ typedef struct sample_run {
      * run gives; n on success, less when stopped, 0 when nothing ran.  NULL
      * (init): not written. */
     int *done;
+    int plan;       /* SAMPLING_PLAN_RANDOM (init), _LATIN or _SOBOL */
+    int plan_size;  /* the Latin plan's block size N >= 1 (init: 0; unused by the others) */
+    /* Labels that move together (correlation.h), read during the run and
+     * never changed: it may serve several runs at once.  NULL (init):
+     * every label independent. */
+    const struct sample_correlation *correlation;
 } sample_run;
 
 /* Sets *run to a plain run: every field 0 or NULL but k = 1.  run NULL:
@@ -171,14 +202,34 @@ typedef struct sample_run {
 void sample_run_init(sample_run *run);
 
 /* Runs simulations run->first .. run->first + n - 1 into out (n outcomes,
- * or n rows of k): the bits of sample_model_inputs (model) or
- * sample_model_inputs_rows (rows_model) with the same fields, which are
- * this run without a watch.  Returns their codes, and SAMPLING_STOPPED when
- * the watch stopped the run before its last simulation, with *done the
- * leading simulations completed (simulations past them may have been
- * written too).  run NULL, or model and rows_model both NULL or both set:
- * SAMPLING_ERROR_NULL; rows_model with k < 1: SAMPLING_ERROR_COUNT. */
+ * or n rows of k).  A plain run (the random plan, no correlation) gives the
+ * bits of sample_model_inputs (model) or sample_model_inputs_rows
+ * (rows_model) with the same fields, which are this run without a watch;
+ * a plan or a correlation changes only what sample_input_dist returns.
+ * Returns their codes, and SAMPLING_STOPPED when the watch stopped the run
+ * before its last simulation, with *done the leading simulations completed
+ * (simulations past them may have been written too).  Errors, nothing
+ * called or written: run NULL, or model and rows_model both NULL or both
+ * set: SAMPLING_ERROR_NULL; rows_model with k < 1: SAMPLING_ERROR_COUNT;
+ * a plan that is none of the three, or the Latin plan with plan_size < 1:
+ * SAMPLING_ERROR_RANGE. */
 int sample_run_model(const sample_run *run, double *out, int n);
+
+/* A value of distribution d (distributions.h) for input `label` of the
+ * simulation.  In a plain run, exactly dist_sample(d, sample_input(sim,
+ * label)).  Under the Latin or Sobol' plan, or for a label of the run's
+ * correlation, the label's first sample_input_dist in a simulation is
+ * dist_quantile(d, u) with u the label's coordinate (its plan's, or the
+ * correlation's Phi(z'), both in (0, 1)); the Latin plan's and the random
+ * plan's coordinates take the label stream's first step, so its later
+ * draws, by sample_input_dist (dist_sample) or sample_input, continue
+ * after it, as a label drawn again does today.  A label whose stream the
+ * model has drawn from by sample_input before its first sample_input_dist
+ * still gets its coordinate, which then shares that first step: draw a
+ * planned label through sample_input_dist first.  A label at or past
+ * SAMPLING_INPUT_LABELS: as sample_input (a NaN outcome, SAMPLING_ERROR_LABEL).
+ * sim NULL: NaN. */
+double sample_input_dist(sample_simulation *sim, uint32_t label, const sampling_dist *d);
 
 /* ---- Runs that stop when precise enough ---------------------------------------- */
 
@@ -219,6 +270,18 @@ int sample_model_until(sample_input_model_fn model, void *context, uint64_t seed
                        const sample_precision *target, int start, int limit, double *out, int *done,
                        int threads);
 
+/* sample_model_until for a described run: simulations run->first on, with
+ * its plan and correlation (every plan; with the Sobol' plan, a start that
+ * is a power of two and first = 0 keep every checked count balanced).  out[0 .. *done) is then bit for
+ * bit sample_run_model(run, out, *done).  Its codes, and
+ * SAMPLING_ERROR_NULL for run NULL or a null model;
+ * SAMPLING_ERROR_UNSUPPORTED, nothing run, for a rows_model or a watch
+ * (the run's `done` field is not used: *done is); the run's own errors
+ * (SAMPLING_ERROR_RANGE for a bad plan or a first + limit past the last
+ * stream) before anything runs. */
+int sample_run_until(const sample_run *run, const sample_precision *target, int start, int limit,
+                     double *out, int *done);
+
 /* ---- Sensitivity: what drives the result --------------------------------------- */
 
 /* One factor's variance-based indices, each with a 95% interval. */
@@ -258,6 +321,13 @@ typedef struct sample_sensitivity {
  * variance: f(A) and f(B) all equal, or an outcome NaN or infinite. */
 int sample_sobol(sample_input_model_fn model, void *context, int factors, uint64_t seed, int n, int threads,
                  sample_sensitivity *out);
+
+/* sample_sobol for a described run (its model, context, seed and threads):
+ * the indices are defined for independent inputs drawn at random, so only
+ * the random plan without a correlation is taken, and only first = 0 and
+ * no watch; anything else is SAMPLING_ERROR_UNSUPPORTED, nothing called or
+ * written.  run NULL or a null model: SAMPLING_ERROR_NULL. */
+int sample_run_sobol(const sample_run *run, int factors, int n, sample_sensitivity *out);
 
 /* The indices of a design run elsewhere (another process, another
  * language): rows[j * (factors + 2) + c] holds row j's f(A) (c = 0), f(B)

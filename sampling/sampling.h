@@ -24,8 +24,9 @@
  * summaries.h (array statistics, quantiles, histograms, intervals),
  * distributions.h (every family as a value: cdf, survival, quantile,
  * density, mean and variance; the metalog; the value itself in
- * dist_value.h), model_runs.h (model runs, labelled inputs, runs that stop when precise
- * enough, sensitivity) and threads.h (the CPUs and the helper threads).
+ * dist_value.h), model_runs.h (model runs, labelled inputs, plans, runs that stop
+ * when precise enough, sensitivity), correlation.h (inputs that move
+ * together) and threads.h (the CPUs and the helper threads).
  */
 #ifndef SAMPLING_SAMPLING_H
 #define SAMPLING_SAMPLING_H
@@ -39,7 +40,8 @@
 #include "sampling/fills.h"      /* jump-ahead and the array fills */
 #include "sampling/summaries.h"  /* array statistics, quantiles, histograms, intervals */
 #include "sampling/distributions.h" /* every family's cdf, quantile, density, moments */
-#include "sampling/model_runs.h" /* model runs, labelled inputs, precision, sensitivity */
+#include "sampling/model_runs.h" /* model runs, labelled inputs, plans, precision, sensitivity */
+#include "sampling/correlation.h" /* inputs that move together: rank correlation */
 #include "sampling/threads.h"    /* the CPUs and the helper threads */
 /* clang-format on */
 

@@ -56,6 +56,19 @@ int sample_model_inputs_mpi(sample_input_model_fn model, void *context, uint64_t
 int sample_model_inputs_rows_mpi(sample_input_model_rows_fn model, void *context, int k, uint64_t seed,
                                  uint64_t first, double *out, int n, int threads, int root, MPI_Comm comm);
 
+/* A described run (model_runs.h) split over the ranks as
+ * sample_model_inputs_mpi splits it: each slice runs by sample_run_model
+ * with its plan and correlation (every plan: their coordinates depend on
+ * the simulation index alone), so the root gets exactly one process's
+ * run.  Every rank passes its own description with the same fields (its
+ * context and correlation may be its own copies, made alike); the ranks
+ * compare the seed, first, n, k, root, plan, plan_size and the
+ * correlation's labels and factor.  The codes of sample_model_inputs_mpi
+ * and sample_run_model; SAMPLING_ERROR_UNSUPPORTED for a watch (a rank's
+ * stop would leave the others' slices missing).  run NULL: as a run
+ * without a model (SAMPLING_ERROR_NULL on every rank). */
+int sample_run_mpi(const sample_run *run, double *out, int n, int root, MPI_Comm comm);
+
 /* The histogram of the run's outcomes without gathering them: each rank
  * counts its slice (as array_histogram, a block of simulations at a time,
  * so no rank holds more than a block) and the counts are added on the root

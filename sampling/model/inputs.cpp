@@ -9,6 +9,7 @@
 
 #include "sampling/model/checks.h"
 #include "sampling/model/chunks.h"
+#include "sampling/model/plans.h"
 #include "sampling/model_runs.h"
 #include "sampling/rng/jump.h"
 #include "sampling/rng/seed.h"
@@ -36,6 +37,7 @@ uint64_t *position(sample_simulation *sim, uint32_t label) {
     if (sim->stride == 2) s.start[1] = next_stream(s.start[0]);
     s.label = label;
     s.state = s.start[label >= sim->b_lo && label < sim->b_hi ? 1 : 0];
+    if (sim->plan != nullptr) sampling::detail::position_plan(sim, sim->used, label);
     sim->index[label] = static_cast<uint16_t>(++sim->used);
     return &s.state;
 }
@@ -54,13 +56,17 @@ uint64_t *position(sample_simulation *sim, uint32_t label) {
 
 namespace sampling::detail {
 
-simulation_walker::simulation_walker(uint64_t seed, uint64_t first, bool pairs)
+simulation_walker::simulation_walker(uint64_t seed, uint64_t first, bool pairs, const run_plan *plan)
     : seed_(seed), first_(first), sim_(new (std::nothrow) sample_simulation) {
     if (sim_ == nullptr) return;
     // The slots are left as they are: one is read only once positioned.
     std::memset(sim_->index, 0, sizeof sim_->index);
     sim_->used = 0;
     sim_->stride = pairs ? 2 : 1;
+    sim_->plan = plan;
+    sim_->latin.simulation = UINT64_MAX;
+    if (plan != nullptr) plan_slots_.reset(new (std::nothrow) plan_slot[SAMPLING_INPUT_LABELS]);
+    sim_->plan_slots = plan_slots_.get();
 }
 
 void simulation_walker::begin_chunk(int row) {
@@ -95,14 +101,15 @@ struct input_walker {
     }
 };
 
+// The walkers of a planned run carry its plan (NULL: a plain run).
 template <typename Simulate>
 int run_inputs(uint64_t seed, uint64_t first, int n, int threads, const Simulate &simulate,
-               sampling::detail::run_watch *watch = nullptr) {
+               sampling::detail::run_watch *watch, const sampling::detail::run_plan *plan) {
     std::atomic<bool> failed{false};
     const bool ran = sampling::detail::run_chunked(
         n, threads,
         [=, &failed] {
-            return input_walker<Simulate>{simulation_walker(seed, first, false), simulate, &failed};
+            return input_walker<Simulate>{simulation_walker(seed, first, false, plan), simulate, &failed};
         },
         watch);
     if (!ran) return SAMPLING_ERROR_RESOURCES;
@@ -139,7 +146,8 @@ struct row_of_outcomes {
 int check_described(const sample_run *run, const double *out, int n) {
     if (run->model == nullptr && run->k < 1) return SAMPLING_ERROR_COUNT;
     const bool one_model = (run->model != nullptr) != (run->rows_model != nullptr);
-    return sampling::detail::check_model_run(one_model, out != nullptr, run->first, n);
+    const int status = sampling::detail::check_model_run(one_model, out != nullptr, run->first, n);
+    return status != SAMPLING_OK ? status : sampling::detail::check_plan(run->plan, run->plan_size);
 }
 
 // The description the plain labelled runs give, their model aside.
@@ -161,12 +169,16 @@ int run_described(const sample_run *run, double *out, int n) {
     const bool rows = run->model == nullptr;
     sampling::detail::run_watch watch(run->watch, run->watch_context, n);
     sampling::detail::run_watch *const watched = run->watch != nullptr ? &watch : nullptr;
+    sampling::detail::run_plan plan;
+    const sampling::detail::run_plan *const planned =
+        sampling::detail::make_plan(run->plan, run->plan_size, run->seed, run->correlation, &plan) ? &plan
+                                                                                                    : nullptr;
     const int ran =
         rows ? run_inputs(run->seed, run->first, n, run->threads,
                           row_of_outcomes{run->rows_model, run->context, static_cast<size_t>(run->k), out},
-                          watched)
+                          watched, planned)
              : run_inputs(run->seed, run->first, n, run->threads, one_outcome{run->model, run->context, out},
-                          watched);
+                          watched, planned);
     if (run->done != nullptr && ran != SAMPLING_ERROR_RESOURCES)
         *run->done = ran == SAMPLING_STOPPED ? watch.completed() : n;
     return ran;

@@ -25,6 +25,8 @@
 #include "sampling/rng/jump.h"
 #include "sampling/streams.h"
 
+struct sample_correlation;
+
 namespace sampling::detail {
 
 // One label of the simulation a thread runs.
@@ -32,6 +34,40 @@ struct input_slot {
     uint64_t start[2];  // where the label starts in the row's A (and B) simulation
     uint64_t state;     // what the model draws from: sample_input returns its address
     uint32_t label;
+};
+
+// A run's plan and correlation, when it has either (plans.h): what gives
+// each label its coordinate.  Shared read-only by the run's threads.
+struct run_plan {
+    int kind;             // SAMPLING_PLAN_RANDOM (with a correlation), _LATIN or _SOBOL
+    uint64_t block;       // the Latin plan's block size N
+    unsigned block_bits;  // bits that hold [0, N): the permutation's width
+    double strata;        // N as a double
+    double stratum_width; // 1 / N, rounded
+    uint64_t seed;        // the run's seed: the Sobol' plan's scrambles
+    uint64_t latin_base;  // sample_seed(seed): the Latin permutations' keys start here
+    const sample_correlation *correlation;  // NULL: none
+};
+
+// Where the current simulation sits in its Latin block, kept from one
+// simulation to the next so that a walk of consecutive rows needs no
+// division.
+struct latin_place {
+    uint64_t simulation;  // the simulation these are for; UINT64_MAX: none yet
+    uint64_t block;       // floor(simulation / N)
+    uint64_t offset;      // simulation mod N
+};
+
+// What a planned run keeps for a positioned label, beside its input_slot
+// (plan_slots[i] is slots[i]'s).  `given` and `scored` hold the simulation
+// index + 1 they were last set for, so a new row needs no reset.
+struct plan_slot {
+    uint64_t given;       // the coordinate was handed out in this simulation
+    uint64_t scored;      // z is this simulation's normal score
+    double z;             // Phi^-1 of the label's uniform (labels of a correlation)
+    uint64_t key_block;   // the Latin block `key` belongs to, + 1
+    uint64_t key;         // the Latin permutation's key for (seed, label, block)
+    int place;            // the label's place in the correlation, or -1
 };
 
 }  // namespace sampling::detail
@@ -49,6 +85,10 @@ struct sample_simulation {
     uint64_t stride;           // simulations a row: 1 (A), or 2 (A and B)
     bool bad_label;            // the model asked for a label past the last in this call
     uint64_t fallback;         // what such a label draws from
+    uint64_t simulation;       // the current row's (A) simulation index
+    const sampling::detail::run_plan *plan;  // NULL for a plain run
+    sampling::detail::plan_slot *plan_slots;  // with a plan: one a slot
+    sampling::detail::latin_place latin;     // the Latin plan's
     uint16_t index[SAMPLING_INPUT_LABELS];
     sampling::detail::input_slot slots[SAMPLING_INPUT_LABELS];
 };
@@ -60,11 +100,12 @@ class simulation_walker {
    public:
     // Row r is simulation first + r, or with pairs the two simulations
     // first + 2r (A) and first + 2r + 1 (B).  Allocates the label table
-    // (about 170 KB, of which the model's labels are touched); ready()
-    // tells whether it could.
-    simulation_walker(uint64_t seed, uint64_t first, bool pairs);
+    // (about 170 KB, of which the model's labels are touched), and with a
+    // plan its plan slots (about 200 KB more); ready() tells whether it
+    // could.
+    simulation_walker(uint64_t seed, uint64_t first, bool pairs, const run_plan *plan = nullptr);
 
-    bool ready() const { return sim_ != nullptr; }
+    bool ready() const { return sim_ != nullptr && (sim_->plan == nullptr || plan_slots_ != nullptr); }
 
     // Makes `row` the current row: one step from the row before it, which
     // a walk of consecutive rows always is, else a jump (a new chunk).
@@ -74,6 +115,7 @@ class simulation_walker {
         else
             begin_chunk(row);
         row_ = row;
+        sim_->simulation = first_ + sim_->stride * static_cast<uint64_t>(row);
     }
 
     // A model call of the current row, reading labels [b_lo, b_hi) from B's
@@ -90,6 +132,7 @@ class simulation_walker {
     uint64_t seed_, first_;
     int row_ = -2;                            // the current row; none yet
     std::unique_ptr<sample_simulation> sim_;  // about 170 KB, of which the model's labels are touched
+    std::unique_ptr<plan_slot[]> plan_slots_;  // a planned run's, else none
 };
 
 // Inline: both run for every row, the first for every label the model uses.

@@ -76,3 +76,11 @@ extern "C" int sample_sobol(input_model_fn model, void *context, int factors, ui
     sobol::reduce(d, n, threads, space, out);
     return SAMPLING_OK;
 }
+
+extern "C" int sample_run_sobol(const sample_run *run, int factors, int n, sample_sensitivity *out) {
+    if (run == nullptr || run->model == nullptr) return SAMPLING_ERROR_NULL;
+    const bool plain = run->rows_model == nullptr && run->first == 0 && run->watch == nullptr &&
+                       run->plan == SAMPLING_PLAN_RANDOM && run->correlation == nullptr;
+    if (!plain) return SAMPLING_ERROR_UNSUPPORTED;
+    return sample_sobol(run->model, run->context, factors, run->seed, n, run->threads, out);
+}

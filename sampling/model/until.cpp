@@ -18,6 +18,8 @@
 #include <new>
 #include <utility>
 
+#include "sampling/model/checks.h"
+#include "sampling/model/plans.h"
 #include "sampling/model_runs.h"
 #include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/select.h"
@@ -180,32 +182,44 @@ int run_until(until_run_fn run, void *context, const precision_target &t, int st
 
 namespace {
 
-// An input model and its run's seed and threads, for run_until.
-struct input_model_run {
-    input_model_fn model;
-    void *context;
-    uint64_t seed;
-    int threads;
-};
-
-int run_input_model(void *context, int first, int n, double *out) {
-    const auto *r = static_cast<const input_model_run *>(context);
-    return sample_model_inputs(r->model, r->context, r->seed, static_cast<uint64_t>(first), out + first, n,
-                               r->threads);
+// A described run's range [first, first + n) of simulations, for run_until:
+// simulations run->first + first on.
+int run_described_range(void *context, int first, int n, double *out) {
+    sample_run range = *static_cast<const sample_run *>(context);
+    range.first += static_cast<uint64_t>(first);
+    return sample_run_model(&range, out + first, n);
 }
 
 }  // namespace
+
+extern "C" int sample_run_until(const sample_run *run, const sample_precision *target, int start, int limit,
+                                double *out, int *done) {
+    if (done != nullptr) *done = 0;
+    if (run == nullptr || target == nullptr || out == nullptr || done == nullptr) return SAMPLING_ERROR_NULL;
+    if (run->model == nullptr)
+        return run->rows_model != nullptr ? SAMPLING_ERROR_UNSUPPORTED : SAMPLING_ERROR_NULL;
+    if (run->watch != nullptr) return SAMPLING_ERROR_UNSUPPORTED;
+    const precision_target t = {target->watch, target->p, target->confidence, target->half_width,
+                                target->relative};
+    int checked = sampling::detail::check_until(t, start, limit);
+    if (checked == SAMPLING_OK) checked = sampling::detail::check_model_run(true, true, run->first, limit);
+    if (checked == SAMPLING_OK) checked = sampling::detail::check_plan(run->plan, run->plan_size);
+    if (checked != SAMPLING_OK) return checked;
+    sample_run plain = *run;
+    plain.done = nullptr;
+    return sampling::detail::run_until(run_described_range, &plain, t, start, limit, out, done);
+}
 
 extern "C" int sample_model_until(input_model_fn model, void *context, uint64_t seed,
                                   const sample_precision *target, int start, int limit, double *out,
                                   int *done, int threads) {
     if (done != nullptr) *done = 0;
-    if (model == nullptr || target == nullptr || out == nullptr || done == nullptr)
-        return SAMPLING_ERROR_NULL;
-    const precision_target t = {target->watch, target->p, target->confidence, target->half_width,
-                                target->relative};
-    const int checked = sampling::detail::check_until(t, start, limit);
-    if (checked != SAMPLING_OK) return checked;
-    input_model_run r = {model, context, seed, threads};
-    return sampling::detail::run_until(run_input_model, &r, t, start, limit, out, done);
+    if (model == nullptr) return SAMPLING_ERROR_NULL;
+    sample_run run;
+    sample_run_init(&run);
+    run.model = model;
+    run.context = context;
+    run.seed = seed;
+    run.threads = threads;
+    return sample_run_until(&run, target, start, limit, out, done);
 }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "sampling/model/checks.h"
+#include "sampling/model/correlation.h"
+#include "sampling/model/plans.h"
 
 namespace {
 
@@ -60,17 +62,32 @@ place where(MPI_Comm comm) {
     return p;
 }
 
-// The model of a run: exactly one of the four is given.
+// The model of a run: exactly one of the four is given, or a described
+// run with its own.
 struct any_model {
     model_fn plain;
     model_rows_fn rows;
     input_model_fn inputs;
     input_model_rows_fn input_rows;
+    const sample_run *described = nullptr;
 
     bool given() const {
+        if (described != nullptr) return (described->model != nullptr) != (described->rows_model != nullptr);
         return plain != nullptr || rows != nullptr || inputs != nullptr || input_rows != nullptr;
     }
 };
+
+// A fingerprint of a correlation's labels and factor, for the ranks to
+// compare (FNV-1a over their bits); 0 for none.
+uint64_t fingerprint(const sample_correlation *c) {
+    if (c == nullptr) return 0;
+    uint64_t h = UINT64_C(0xcbf29ce484222325);
+    auto mix = [&h](uint64_t x) { h = (h ^ x) * UINT64_C(0x100000001b3); };
+    mix(static_cast<uint64_t>(c->k));
+    for (uint32_t label : c->labels) mix(label);
+    for (double x : c->factor) mix(bits(x));
+    return h;
+}
 
 // Runs this rank's slice of rows of k into `mine`; returns the run's code
 // (an input model's run can fail while it runs: a bad label, no memory).
@@ -78,6 +95,11 @@ int run_slice(const any_model &m, void *context, int k, uint64_t seed, uint64_t 
               int threads) {
     const uint64_t from = first + static_cast<uint64_t>(s.lo);
     const int count = s.hi - s.lo;
+    if (m.described != nullptr) {
+        sample_run slice_run = *m.described;
+        slice_run.first = from;
+        return sample_run_model(&slice_run, mine, count);
+    }
     if (m.plain != nullptr) return sample_model(m.plain, context, seed, from, mine, count, threads);
     if (m.rows != nullptr) return sample_model_rows(m.rows, context, k, seed, from, mine, count, threads);
     if (m.inputs != nullptr) return sample_model_inputs(m.inputs, context, seed, from, mine, count, threads);
@@ -91,6 +113,9 @@ int run_gathered(const any_model &m, void *context, int k, uint64_t seed, uint64
     int status = k < 1 ? SAMPLING_ERROR_COUNT
                        : sampling::detail::check_model_run(m.given(), !is_root || out != nullptr, first, n);
     if (status == SAMPLING_OK && (root < 0 || root >= at.ranks)) status = SAMPLING_ERROR_RANGE;
+    const sample_run *d = m.described;
+    if (status == SAMPLING_OK && d != nullptr) status = sampling::detail::check_plan(d->plan, d->plan_size);
+    if (status == SAMPLING_OK && d != nullptr && d->watch != nullptr) status = SAMPLING_ERROR_UNSUPPORTED;
     const slice mine = status == SAMPLING_OK ? slice_of(n, at.rank, at.ranks) : slice{0, 0};
     const size_t width = static_cast<size_t>(std::max(k, 1));
     std::vector<double> local;
@@ -102,9 +127,12 @@ int run_gathered(const any_model &m, void *context, int k, uint64_t seed, uint64
     } catch (const std::bad_alloc &) {
         if (status == SAMPLING_OK) status = SAMPLING_ERROR_RESOURCES;
     }
-    status = agree(
-        status,
-        {seed, first, static_cast<uint64_t>(n), static_cast<uint64_t>(k), static_cast<uint64_t>(root)}, comm);
+    const bool planned = d != nullptr && status == SAMPLING_OK;
+    status = agree(status,
+                   {seed, first, static_cast<uint64_t>(n), static_cast<uint64_t>(k), static_cast<uint64_t>(root),
+                    planned ? static_cast<uint64_t>(d->plan) : 0, planned ? static_cast<uint64_t>(d->plan_size) : 0,
+                    planned ? fingerprint(d->correlation) : 0},
+                   comm);
     if (status != SAMPLING_OK || n == 0) return status;
 
     double *slice_out = is_root ? out + static_cast<size_t>(mine.lo) * width : local.data();
@@ -159,6 +187,16 @@ int sample_model_inputs_rows_mpi(input_model_rows_fn model, void *context, int k
                                  uint64_t first, double *out, int n, int threads, int root, MPI_Comm comm) {
     return run_gathered({nullptr, nullptr, nullptr, model}, context, k, seed, first, out, n, threads, root,
                         comm);
+}
+
+int sample_run_mpi(const sample_run *run, double *out, int n, int root, MPI_Comm comm) {
+    // A null run still takes part in the ranks' verdict, as a run without a model.
+    sample_run none;
+    sample_run_init(&none);
+    const sample_run *r = run != nullptr ? run : &none;
+    any_model m{nullptr, nullptr, nullptr, nullptr, r};
+    const int k = r->model != nullptr ? 1 : r->k;
+    return run_gathered(m, r->context, k, r->seed, r->first, out, n, r->threads, root, comm);
 }
 
 int sample_model_histogram_mpi(model_fn model, void *context, uint64_t seed, uint64_t first, int n,

@@ -41,6 +41,18 @@ static double bad_label_once(void *context, sample_simulation *sim) {
                                              : sample_unit_uniform(sample_input(sim, 0));
 }
 
+/* Two correlated labels drawn by their distributions, for the described
+ * runs' plans. */
+static void planned_rows(void *context, sample_simulation *sim, double *row) {
+    const sampling_dist *d = context;
+    row[0] = sample_input_dist(sim, 2, &d[0]);
+    row[1] = sample_input_dist(sim, 9, &d[1]);
+}
+static int stop_watch(void *context, int64_t done, int64_t total) {
+    (void)context, (void)done, (void)total;
+    return 1;
+}
+
 static int rank, ranks, failures = 0;
 
 /* Every rank's code must be `expected`, and no rank may have called the
@@ -141,6 +153,37 @@ int main(int argc, char **argv) {
     expect_everywhere("an input model past the last stream",
                       sample_model_inputs_mpi(labelled, NULL, 1, last, root_out, 1, 2, 0, MPI_COMM_WORLD),
                       SAMPLING_ERROR_RANGE);
+    {
+        const uint32_t labels[2] = {2, 9};
+        const double rho[4] = {1, 0.6, 0.6, 1};
+        sampling_dist d[2];
+        sample_correlation *c = NULL;
+        sample_run run, other;
+        d[0] = dist_lognormal(1, 0.5), d[1] = dist_pert(1, 2, 6);
+        sample_correlation_create(2, labels, rho, &c);
+        sample_run_init(&run);
+        run.rows_model = planned_rows, run.k = 2, run.context = d, run.seed = 41, run.first = 300;
+        run.threads = 2, run.plan = SAMPLING_PLAN_LATIN, run.plan_size = 64, run.correlation = c;
+        expect_everywhere("a described run", sample_run_mpi(&run, root_out, n, 0, MPI_COMM_WORLD), SAMPLING_OK);
+        if (rank == 0) {
+            run.threads = 1;
+            sample_run_model(&run, local, n);
+            if (memcmp(out, local, 2 * n * sizeof *out) != 0)
+                fprintf(stderr, "the gathered described run differs\n"), ++failures;
+        }
+        other = run;
+        other.watch = stop_watch;
+        expect_everywhere("a watched described run", sample_run_mpi(&other, root_out, n, 0, MPI_COMM_WORLD),
+                          SAMPLING_ERROR_UNSUPPORTED);
+        other = run;
+        other.plan_size = rank == ranks - 1 ? 65 : 64;
+        if (ranks > 1)
+            expect_everywhere("ranks with different plans", sample_run_mpi(&other, root_out, n, 0, MPI_COMM_WORLD),
+                              SAMPLING_ERROR_RANKS_DISAGREE);
+        expect_everywhere("no description", sample_run_mpi(NULL, root_out, n, 0, MPI_COMM_WORLD),
+                          SAMPLING_ERROR_NULL);
+        sample_correlation_free(c);
+    }
     expect_everywhere("a histogram",
                       sample_model_histogram_mpi(gamma_and_normal, NULL, 77, 1234, n, 2, -1, 4, bins, counts,
                                                  &left, 0, MPI_COMM_WORLD),

@@ -1,0 +1,177 @@
+// plans.cpp - the coordinates a run's plan and correlation give its labels,
+// and sample_input_dist, which turns them into values by the distribution's
+// quantile.
+//
+// A label's uniform u in (0, 1) for the current simulation comes from its
+// plan: the random plan's (for a label of a correlation) and the Latin
+// plan's v are the label stream's first step; the Sobol' plan's is the
+// scrambled point, which takes no step.  A label of a correlation at place
+// g > 0 gets Phi(z'_g), z'_g = sum over j <= g of L[g][j] z_j, from the
+// normal scores z_j = Phi^-1(u_j) of the group's labels up to it, each
+// scored once a simulation; the first label (g = 0) keeps its own u.
+#include "sampling/model/plans.h"
+
+#include <cmath>
+#include <limits>
+
+#include "sampling/distributions.h"
+#include "sampling/math/probability_functions.h"
+#include "sampling/model/correlation.h"
+#include "sampling/model_runs.h"
+#include "sampling/rng/permutation.h"
+#include "sampling/rng/seed.h"
+#include "sampling/rng/sobol_sequence.h"
+#include "sampling/rng/step.h"
+#include "sampling/summaries.h"
+
+using sampling::detail::input_slot;
+using sampling::detail::plan_slot;
+using sampling::detail::run_plan;
+
+namespace {
+
+// A generator word as a value in the open interval (0, 1): its top 52 bits
+// and a half, which a double holds exactly.
+double open_unit(uint64_t word) { return (static_cast<double>(word >> 12) + 0.5) * 0x1p-52; }
+
+// The value of the label stream's first step, which the plan takes.
+double first_uniform(const input_slot &s) {
+    uint64_t state = s.start[0];
+    return open_unit(sampling::core::xorshift64(&state));
+}
+
+// (stratum + v) / N for v in (0, 1), as (stratum + v) times the rounded
+// 1 / N, moved by the units in the last place its roundings may have taken
+// it out of the stratum: floor(u * N) is the stratum, u * N rounded as a
+// double, and u < 1.
+double in_stratum(const run_plan &plan, uint64_t stratum, double v) {
+    const double low = static_cast<double>(stratum), high = low + 1.0;
+    double u = (low + v) * plan.stratum_width;
+    while (u * plan.strata >= high) u = std::nextafter(u, 0.0);
+    while (u * plan.strata < low) u = std::nextafter(u, 1.0);
+    return u;
+}
+
+// The current simulation's block and offset in it: one step from the
+// simulation before, else a division.
+const sampling::detail::latin_place &latin_place_of(sample_simulation *sim) {
+    sampling::detail::latin_place &at = sim->latin;
+    const uint64_t n = sim->plan->block;
+    if (at.simulation == sim->simulation) return at;
+    if (at.simulation != UINT64_MAX && sim->simulation == at.simulation + 1) {
+        if (++at.offset == n) at.offset = 0, ++at.block;
+    } else {
+        at.block = sim->simulation / n;
+        at.offset = sim->simulation % n;
+    }
+    at.simulation = sim->simulation;
+    return at;
+}
+
+// The Latin plan's u: the simulation's stratum in its block, by the
+// permutation keyed by (seed, label, block), kept while the block lasts.
+double latin_uniform(sample_simulation *sim, plan_slot &p, const input_slot &s) {
+    using sampling::detail::mixed_seed;
+    const run_plan &plan = *sim->plan;
+    const sampling::detail::latin_place &at = latin_place_of(sim);
+    if (p.key_block != at.block + 1) {
+        p.key = mixed_seed(plan.latin_base + mixed_seed(at.block << SAMPLING_INPUT_LABEL_BITS | s.label));
+        p.key_block = at.block + 1;
+    }
+    const uint64_t stratum = sampling::detail::permuted(at.offset, plan.block, plan.block_bits, p.key);
+    return in_stratum(plan, stratum, first_uniform(s));
+}
+
+// The label's uniform u from its plan, before any correlation.
+double plan_uniform(sample_simulation *sim, uint32_t slot) {
+    const run_plan &plan = *sim->plan;
+    const input_slot &s = sim->slots[slot];
+    switch (plan.kind) {
+        case SAMPLING_PLAN_LATIN:
+            return latin_uniform(sim, sim->plan_slots[slot], s);
+        case SAMPLING_PLAN_SOBOL:
+            return sampling::detail::sobol_coordinate(plan.seed, s.label,
+                                                      static_cast<uint32_t>(sim->simulation));
+        default:
+            return first_uniform(s);
+    }
+}
+
+// The slot of `label` in this chunk, positioned if it was not.
+uint32_t slot_of(sample_simulation *sim, uint32_t label) {
+    sample_input(sim, label);
+    return sim->index[label] - 1u;
+}
+
+// The normal score Phi^-1(u) of a label of the correlation, once a
+// simulation.
+double score(sample_simulation *sim, uint32_t label) {
+    const uint32_t slot = slot_of(sim, label);
+    plan_slot &p = sim->plan_slots[slot];
+    if (p.scored != sim->simulation + 1) {
+        p.z = sampling_normal_quantile(plan_uniform(sim, slot));
+        p.scored = sim->simulation + 1;
+    }
+    return p.z;
+}
+
+// Phi(z) kept inside (0, 1), where a quantile is finite: the tails that
+// round to 0 or 1 become the nearest doubles inside.
+double open_cdf(double z) {
+    constexpr double below_one = 0x1.fffffffffffffp-1;
+    const double c = sampling::math::normal_cdf(z);
+    return c <= 0.0 ? std::numeric_limits<double>::denorm_min() : c >= 1.0 ? below_one : c;
+}
+
+// The label's coordinate: its plan's u, or the correlation's Phi(z').
+double coordinate(sample_simulation *sim, uint32_t slot) {
+    const int place = sim->plan_slots[slot].place;
+    if (place <= 0) return plan_uniform(sim, slot);
+    const sample_correlation &c = *sim->plan->correlation;
+    const double *row = c.factor.data() + static_cast<size_t>(place) * static_cast<size_t>(c.k);
+    double z = 0.0;
+    for (int j = 0; j <= place; ++j) z += row[j] * score(sim, c.labels[static_cast<size_t>(j)]);
+    return open_cdf(z);
+}
+
+}  // namespace
+
+namespace sampling::detail {
+
+int check_plan(int plan, int plan_size) {
+    if (plan != SAMPLING_PLAN_RANDOM && plan != SAMPLING_PLAN_LATIN && plan != SAMPLING_PLAN_SOBOL)
+        return SAMPLING_ERROR_RANGE;
+    return plan == SAMPLING_PLAN_LATIN && plan_size < 1 ? SAMPLING_ERROR_RANGE : SAMPLING_OK;
+}
+
+bool make_plan(int plan, int plan_size, uint64_t seed, const sample_correlation *correlation, run_plan *out) {
+    if (plan == SAMPLING_PLAN_RANDOM && correlation == nullptr) return false;
+    const uint64_t block = plan == SAMPLING_PLAN_LATIN ? static_cast<uint64_t>(plan_size) : 1;
+    const double strata = static_cast<double>(block);
+    *out = run_plan{plan,         block, permutation_bits(block), strata, 1.0 / strata, seed, mixed_seed(seed),
+                    correlation};
+    return true;
+}
+
+void position_plan(sample_simulation *sim, uint32_t slot, uint32_t label) {
+    const sample_correlation *c = sim->plan->correlation;
+    sim->plan_slots[slot] = plan_slot{0, 0, 0.0, 0, 0, c != nullptr ? c->place[label] : -1};
+}
+
+}  // namespace sampling::detail
+
+extern "C" double sample_input_dist(sample_simulation *sim, uint32_t label, const sampling_dist *d) {
+    if (sim == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    uint64_t *state = sample_input(sim, label);
+    if (sim->plan == nullptr || label >= SAMPLING_INPUT_LABELS) return dist_sample(d, state);
+    const uint32_t slot = sim->index[label] - 1u;
+    plan_slot &p = sim->plan_slots[slot];
+    const bool planned = sim->plan->kind != SAMPLING_PLAN_RANDOM || p.place >= 0;
+    if (!planned || p.given == sim->simulation + 1) return dist_sample(d, state);
+    p.given = sim->simulation + 1;
+    const double u = coordinate(sim, slot);
+    // The coordinate took the stream's first step: later draws follow it.
+    input_slot &s = sim->slots[slot];
+    if (sim->plan->kind != SAMPLING_PLAN_SOBOL && s.state == s.start[0]) sampling::core::xorshift64(&s.state);
+    return dist_quantile(d, u);
+}
