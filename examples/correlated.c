@@ -6,10 +6,8 @@
  * they are given a rank correlation of 0.7.  The mean cost does not care,
  * but the tail does: expensive labour now tends to come with expensive
  * materials, and the P95 rises.  The program runs the model with the inputs
- * independent and with the correlation, on the same seed (the first label
- * of a correlation keeps its own values, so labour is the same simulation
- * by simulation), and prints both estimates side by side with the rank
- * correlation each run achieved.
+ * independent and with the correlation, on the same seed, and prints both
+ * estimates side by side with the rank correlation each run achieved.
  *
  * Then the error of a small run's mean: 50 runs of 1024 simulations each,
  * on 50 seeds, under each plan (plain random draws; a Latin hypercube of
