@@ -23,6 +23,7 @@
 
 #include "capacity.h"
 #include "sampling/sampling.h"
+#include "scaling_counters.h"
 
 #if defined(SAMPLING_HAVE_BOOST_MATH)
 #include <boost/math/distributions/beta.hpp>
@@ -91,9 +92,9 @@ void array_form(benchmark::State &state, const sampling_dist &d, dist_fill_fn fi
     std::vector<double> in(n), out(n);
     for (size_t i = 0; i < in.size(); ++i) in[i] = args[i % args.size()];
     const int cpus = sampling_available_cpus();
-    std::vector<double> t1s, speedups, capacities;
+    bench::scaling_rounds rounds;
     for (auto _ : state) {
-        capacities.push_back(bench::measure_capacity(cpus, 5000000).c);
+        const double c = bench::measure_capacity(cpus, 5000000).c;
         auto t0 = std::chrono::steady_clock::now();
         fill(&d, in.data(), out.data(), n, 1);
         const double t1 = bench::seconds_since(t0);
@@ -101,15 +102,9 @@ void array_form(benchmark::State &state, const sampling_dist &d, dist_fill_fn fi
         fill(&d, in.data(), out.data(), n, 0);
         const double t_all = bench::seconds_since(t0);
         state.SetIterationTime(t_all);
-        t1s.push_back(t1);
-        speedups.push_back(t1 / t_all);
+        rounds.add(c, t1, t_all);
     }
-    const double speedup = bench::median(speedups), c = bench::median(capacities);
-    state.counters["t1_ms"] = bench::median(t1s) * 1e3;
-    state.counters["speedup"] = speedup;
-    state.counters["C"] = c;
-    state.counters["speedup/C"] = speedup / c;
-    state.counters["threads"] = cpus;
+    rounds.report(state, cpus);
 }
 
 // The library's rows of one family: quantile and cdf per call, and both
