@@ -9,8 +9,8 @@ lognormal, rise with inflation: a rank correlation of 0.7.  The estimate with
 the inputs independent and with the correlation, side by side; then the error
 of the mean of 1024 simulations under the random, Latin hypercube and Sobol'
 plans, from the spread of 50 runs' means on 50 seeds.  sims.input(label).dist(d)
-is sample_input_dist: the quantile of d at the label's coordinate, which the
-run's plan and correlation give.
+is sample_input_dist: under a plan or a correlation, the quantile of d at the
+label's coordinate; in a plain run, d's draw.
 
 usage: correlated.py [simulations [seed [threads]]] (--help says more).
 """
