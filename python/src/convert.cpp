@@ -19,12 +19,6 @@ std::string type_name(py::handle value) {
     return std::string(py::str(py::type::handle_of(value).attr("__name__")));
 }
 
-// A TypeError for an argument that is not of `kind`: "size must be an int,
-// not float, got 10.0".
-[[noreturn]] void refuse_kind(const std::string &name, const std::string &kind, py::handle value) {
-    throw py::type_error(must_be(name, kind + ", not " + type_name(value), shown(value)));
-}
-
 // operator.index(value): ints and NumPy integers, TypeError for the rest
 // (floats included, so that 1e6 is not silently truncated).
 py::int_ as_index(py::handle value, const char *name) {
@@ -101,10 +95,30 @@ void refuse(const std::string &name, const std::string &domain, const std::strin
     throw py::value_error(must_be(name, domain, got, status));
 }
 
+void refuse_kind(const std::string &name, const std::string &kind, py::handle value) {
+    throw py::type_error(must_be(name, kind + ", not " + type_name(value), shown(value)));
+}
+
 std::string shown(py::handle value) {
     const std::string r = py::repr(value);
     if (r.size() <= 40 || !PyLong_Check(value.ptr())) return r;
     return "an int of " + std::string(py::str(value.attr("bit_length")())) + " bits";
+}
+
+std::string shown_array(py::handle value) {
+    if (!py::isinstance<py::array>(value)) return py::repr(value);
+    const std::string text = py::str(numpy().attr("array2string")(
+        value, "separator"_a = ", ", "threshold"_a = 8, "edgeitems"_a = 3, "max_line_width"_a = INT_MAX));
+    std::string line;  // each line break and the indent after it as one space
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        line += ' ';
+        while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+    }
+    return line;
 }
 
 uint64_t to_state(py::handle value, const char *name) {
@@ -164,9 +178,9 @@ double to_real_in(py::handle value, const char *name, const real_interval &domai
     return v;
 }
 
-uint32_t to_label(py::handle value) {
-    return static_cast<uint32_t>(int_within(as_index(value, "label"), value, "label", 0,
-                                            SAMPLING_INPUT_LABELS - 1, SAMPLING_ERROR_LABEL));
+uint32_t to_label(py::handle value, const char *name, int status) {
+    return static_cast<uint32_t>(
+        int_within(as_index(value, name), value, name, 0, SAMPLING_INPUT_LABELS - 1, status));
 }
 
 py::array_t<double, py::array::c_style> to_doubles(py::handle value, const char *name) {
@@ -212,6 +226,8 @@ void raise_for_status(int status, const char *what) {
         case SAMPLING_ERROR_RANGE:
         case SAMPLING_ERROR_BOUNDS:
         case SAMPLING_ERROR_LABEL:
+        case SAMPLING_ERROR_NOT_POSITIVE_DEFINITE:
+        case SAMPLING_ERROR_UNSUPPORTED:
         case SAMPLING_ERROR_RESOURCES:
             break;
         default:

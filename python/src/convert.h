@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sampling/status.h"
+
 namespace sampling::python {
 
 namespace py = pybind11;
@@ -33,9 +35,18 @@ std::string must_be(const std::string &name, const std::string &domain, const st
 [[noreturn]] void refuse(const std::string &name, const std::string &domain, const std::string &got,
                          int status = 0);
 
+// Throws TypeError for an argument that is not of `kind`: "size must be an
+// int, not float, got 10.0".
+[[noreturn]] void refuse_kind(const std::string &name, const std::string &kind, py::handle value);
+
 // A value as a message shows it: its repr, or an int's size in bits when the
 // repr would run to hundreds of digits.
 std::string shown(py::handle value);
+
+// An array as a message shows it, as NumPy prints it (summarised past 8
+// elements) on one line, a matrix's rows side by side; any other value by
+// its repr.
+std::string shown_array(py::handle value);
 
 // A generator state or seed: an int in [0, 2^64 - 1]; ValueError outside,
 // TypeError for anything but an int.
@@ -93,8 +104,9 @@ struct int_argument : py::object {
 };
 
 // A label, an int in [0, SAMPLING_INPUT_LABELS): ValueError outside, with
-// SAMPLING_ERROR_LABEL.
-uint32_t to_label(py::handle value);
+// `status` (a run's SAMPLING_ERROR_LABEL; a correlation refuses it with
+// SAMPLING_ERROR_RANGE).
+uint32_t to_label(py::handle value, const char *name = "label", int status = SAMPLING_ERROR_LABEL);
 
 // Any array-like of real numbers as a C-contiguous float64 array: the same
 // array when it already is one, otherwise a converted copy.  Complex,
@@ -127,9 +139,10 @@ discrete_table to_discrete(py::handle values, py::handle weights);
 
 // Throws the exception for a status code of sampling.h that means the call
 // did nothing: MemoryError for SAMPLING_ERROR_RESOURCES; for the others
-// (SAMPLING_ERROR_NULL, _COUNT, _RANGE, _BOUNDS, _LABEL), which the
-// arguments' own checks refuse before a call, ValueError with the library's
-// reason and `what` (the operation) before it.  SAMPLING_OK and the codes
+// (SAMPLING_ERROR_NULL, _COUNT, _RANGE, _BOUNDS, _LABEL,
+// _NOT_POSITIVE_DEFINITE, _UNSUPPORTED), which the arguments' own checks
+// refuse before a call, ValueError with the library's reason and `what`
+// (the operation) before it.  SAMPLING_OK and the codes
 // that come with results (too few values, NaN) return.
 void raise_for_status(int status, const char *what);
 

@@ -42,17 +42,6 @@ namespace {
 using namespace pybind11::literals;
 using doubles = py::array_t<double, py::array::c_style>;
 
-// A distribution as Python holds it: the C value, the parameters as the
-// constructor took them (floats, and the read-only arrays the value points
-// at or was fitted from), which repr and .parameters show, and what one
-// draw costs on one thread (families.h; 0 when not known) for the first
-// piece of sample().
-struct distribution {
-    sampling_dist d;
-    std::vector<std::pair<const char *, py::object>> parameters;
-    double ns;
-};
-
 // The counts' and the discrete family's distributions, whose pdf is a
 // probability mass: Python's DiscreteDistribution, with pmf besides.
 struct mass_distribution : distribution {};
@@ -62,20 +51,12 @@ bool has_mass(int family) {
            family == SAMPLING_DIST_BINOMIAL || family == SAMPLING_DIST_DISCRETE;
 }
 
-// A parameter as repr and the refusals show it: a float's repr, an array
-// summarised past 8 elements as NumPy prints it.
-std::string shown_parameter(py::handle value) {
-    if (!py::isinstance<py::array>(value)) return py::repr(value);
-    return py::str(py::module_::import("numpy").attr("array2string")(value, "separator"_a = ", ",
-                                                                     "threshold"_a = 8, "edgeitems"_a = 3));
-}
-
 // "mean=0.0, sigma=1.0".
 std::string shown_parameters(const distribution &dist) {
     std::string text;
     for (const auto &parameter : dist.parameters)
-        text += (text.empty() ? "" : ", ") + std::string(parameter.first) + "=" +
-                shown_parameter(parameter.second);
+        text +=
+            (text.empty() ? "" : ", ") + std::string(parameter.first) + "=" + shown_array(parameter.second);
     return text;
 }
 

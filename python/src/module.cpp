@@ -12,10 +12,11 @@ namespace py = pybind11;
 PYBIND11_MODULE(_sampling, m) {
     m.doc() = "The C library's samplers, labelled inputs and summaries (see the package sampling).";
     sampling::python::bind_state(m);
+    sampling::python::bind_dist(m);  // before Inputs, whose dist method takes its Distribution
     sampling::python::bind_inputs(m);
     sampling::python::bind_summaries(m);
     sampling::python::bind_until(m);
-    sampling::python::bind_dist(m);
+    sampling::python::bind_correlation(m);
     m.def(
         "seed",
         [](py::handle key) {
