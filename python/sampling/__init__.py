@@ -8,11 +8,21 @@ State(seed)
     where n single draws leave it.  .state reads and sets it as an int;
     jump(steps) moves it on in O(log steps).
 
-Simulations(seed, n, first=0, threads=0)
+Simulations(seed, n, first=0, threads=0, plan="random", plan_size=None, correlation=None)
     Simulations first .. first + n - 1 of a labelled-input model.
     .input(label) is an Inputs object holding the n states of that label
     (sample_input_state); its sampler methods draw once from every state, so
     a NumPy model over these arrays gives the C input model's bits.
+    .input(label).dist(d), d a sampling.dist distribution, is C's
+    sample_input_dist: under the Latin ("latin", plan_size the block) or
+    Sobol' ("sobol") plan, or for a label of a correlation, d's quantile at
+    the label's coordinate.
+
+correlation(labels, matrix)
+    Labels whose inputs move together, by their rank correlations (a normal
+    copula), for Simulations(correlation=...); nearest_rank_correlation and
+    nearest_correlation repair a matrix, rank_reorder reorders columns
+    already drawn toward a rank correlation.
 
 Summaries on arrays (any array-like of real numbers, converted to
 contiguous float64, flattened): mean, quantiles, histogram, histogram_edges,
@@ -32,10 +42,12 @@ ones: sampling.dist.normal(0, 1).cdf(x), .sf, .ppf, .pdf, .mean(), .var(),
 """
 
 from collections import namedtuple
+import functools as _functools
 
 import numpy as _np
 
-from ._sampling import INPUT_LABELS, MODEL_STREAMS, SAMPLERS, Inputs, State, available_cpus, seed
+from ._sampling import INPUT_LABELS, MODEL_STREAMS, PLANS, SAMPLERS, Correlation, Inputs, State
+from ._sampling import available_cpus, seed
 from . import _sampling
 from . import dist
 
@@ -43,7 +55,8 @@ __all__ = [
     "State", "seed", "Simulations", "Inputs", "available_cpus", "mean", "quantiles", "histogram",
     "histogram_edges", "mean_interval", "quantile_interval", "rank_correlation", "normal_quantile",
     "sobol", "Histogram", "Interval", "QuantileInterval", "Sensitivity", "INPUT_LABELS",
-    "MODEL_STREAMS", "SAMPLERS", "dist",
+    "MODEL_STREAMS", "SAMPLERS", "dist", "PLANS", "Correlation", "correlation", "nearest_correlation",
+    "nearest_rank_correlation", "rank_reorder",
 ]
 
 Histogram = namedtuple("Histogram", "counts left_out")
@@ -62,18 +75,35 @@ class Simulations:
     with NumPy over these arrays, drawing from each label in the order the C
     model does, gives the C model's bits under sample_model_inputs; label 0
     alone gives sample_model's.  `threads` (0: every CPU) is used for the
-    states and for every draw.  ValueError when the simulations run past the
-    seed's last (first + n > 2**32), a label is past 4095 or threads is past
-    a C int.
+    states and for every draw.
+
+    plan, plan_size and correlation are sample_run's fields: how the values
+    of Inputs.dist are spread over the simulations.  plan "random" (plain
+    draws), "latin" (a Latin hypercube in blocks of plan_size simulations,
+    an int >= 1) or "sobol" (scrambled Sobol' points; 2**m simulations from
+    a multiple of 2**m are balanced); plan_size is None but for "latin".
+    correlation is a Correlation (sampling.correlation) or None.  With
+    these, input(label).dist(d) gives what sample_input_dist(sim, label, &d)
+    gives in sample_run_model of the same run, so a model that draws each
+    input by dist runs unchanged under every plan; the samplers' methods
+    (normal, ...) draw from the label's stream as before.
+
+    ValueError when the simulations run past the seed's last
+    (first + n > 2**32), a label is past 4095, threads is past a C int, the
+    plan is none of PLANS, or plan_size is missing or below 1 for "latin" or
+    given for another; TypeError for a correlation that is no Correlation.
     """
 
-    def __init__(self, seed, n, first=0, threads=0):
+    def __init__(self, seed, n, first=0, threads=0, plan="random", plan_size=None, correlation=None):
         _sampling.check_rows(seed, first, n, threads=threads)  # as the C run checks before it calls anything
+        _sampling.check_plan(plan, plan_size, correlation)
         self.seed, self.n, self.first, self.threads = seed, n, first, threads
+        self.plan, self.plan_size, self.correlation = plan, plan_size, correlation
         self._inputs = {}
 
     def _states(self, label):
-        return _sampling.input_states(self.seed, self.first, self.n, label, self.threads)
+        return _sampling.input_states(self.seed, self.first, self.n, label, self.threads, plan=self.plan,
+                                      plan_size=self.plan_size, correlation=self.correlation)
 
     def input(self, label):
         """The Inputs of `label` (0 .. 4095), the same object on every call."""
@@ -86,7 +116,11 @@ class Simulations:
         return self.n
 
     def __repr__(self):
-        return "Simulations(seed=%r, n=%r, first=%r)" % (self.seed, self.n, self.first)
+        plan = "" if self.plan == "random" else ", plan=%r" % self.plan
+        size = "" if self.plan_size is None else ", plan_size=%r" % self.plan_size
+        correlation = "" if self.correlation is None else ", correlation=%r" % self.correlation
+        return "Simulations(seed=%r, n=%r, first=%r%s%s%s)" % (self.seed, self.n, self.first, plan, size,
+                                                               correlation)
 
 
 class _Design(Simulations):
@@ -97,6 +131,7 @@ class _Design(Simulations):
     def __init__(self, seed, n, threads, b_lo, b_hi):
         _sampling.check_rows(seed, 0, n, 2)
         self.seed, self.n, self.first, self.threads = seed, n, 0, threads
+        self.plan, self.plan_size, self.correlation = "random", None, None
         self._b = (b_lo, b_hi)
         self._inputs = {}
 
@@ -133,6 +168,56 @@ def sobol(model, factors, n, seed, threads=0):
     for column, (b_lo, b_hi) in enumerate(runs):
         rows[:, column] = _sampling.design_outcomes(model(_Design(seed, n, threads, b_lo, b_hi)), n)
     return Sensitivity(*_sampling.sobol_indices(rows, factors, threads).T.copy())
+
+
+def correlation(labels, matrix):
+    """A Correlation: labels (1 to 4096 distinct labels) whose inputs move together with the
+    rank correlations (Spearman) of matrix, k x k for k labels (sample_correlation_create).
+
+    In a run of Simulations(..., correlation=c), each label of c takes its
+    coordinate from a normal copula: z_i the normal score of the label's own
+    uniform (its plan's), z' = L z with L the Cholesky factor of the scores'
+    correlation 2 sin(pi rho / 6), and Phi(z'_i) the coordinate that
+    Inputs.dist turns into a value of its distribution.  The first label
+    keeps its own values.  For continuous distributions the achieved
+    Spearman coefficients are the matrix's; ties of discrete ones lower
+    them.  .labels and .matrix are read-only copies.
+
+    ValueError for no labels, a label outside [0, 4095] or twice, a matrix
+    of another shape, one that is not symmetric, not 1 on its diagonal or
+    with an entry outside [-1, 1] or NaN (SAMPLING_ERROR_RANGE), and one
+    whose normal scores' correlation is not positive definite
+    (SAMPLING_ERROR_NOT_POSITIVE_DEFINITE: nearest_rank_correlation gives
+    the nearest that is).
+    """
+    return _sampling.correlation(labels, matrix)
+
+
+def nearest_correlation(m):
+    """The correlation matrix nearest to the symmetric matrix m (k x k) in the Frobenius norm, as a
+    new float64 array (array_nearest_correlation: Higham's alternating projections, a fixed rule, the
+    same bits everywhere).  ValueError for a matrix that is not square, not symmetric, or with an
+    entry NaN or infinite."""
+    return _sampling.nearest_correlation(m)
+
+
+def nearest_rank_correlation(r):
+    """The rank correlation matrix nearest to r (k x k) whose normal scores' correlation is positive
+    definite, as a new float64 array (sample_correlation_nearest): what correlation() accepts.  The
+    repaired entries are not the ones asked for; a matrix already accepted may move by rounding.
+    ValueError for what correlation() refuses of a matrix's form."""
+    return _sampling.nearest_rank_correlation(r)
+
+
+def rank_reorder(columns, rank_correlation, seed, threads=0):
+    """A copy of columns (an (n, k) array-like, each column a variable) with each column's values
+    reordered so that the columns' rank correlations approach rank_correlation (k x k), by Iman and
+    Conover's method (array_rank_reorder, shuffled by `seed`).  Each column keeps exactly its values;
+    the same bits for any threads (0: every CPU).  The copy is in Fortran order (the C call's layout,
+    column by column); the caller's array is left as it is.  One C call without the GIL: it sorts the
+    columns, and Ctrl-C is seen once it returns.  ValueError for columns that are not 2-D, a matrix
+    of another shape or that correlation() refuses, and a NaN in the columns."""
+    return _sampling.rank_reorder(columns, rank_correlation, seed, threads)
 
 
 def mean(values):
@@ -217,7 +302,7 @@ len(values) - 1 (the count it stopped at), and met, whether the target was met
 there (False: limit simulations were run without meeting it)."""
 
 
-def until(model, seed, target, start, limit, threads=0):
+def until(model, seed, target, start, limit, threads=0, plan="random", plan_size=None, correlation=None):
     """Runs model(sims) on simulations 0 .. start - 1 of `seed`, then doubles the count
     (start, 2 start, 4 start, ..., capped at limit) until `target` (a Precision) is met.
 
@@ -228,12 +313,16 @@ def until(model, seed, target, start, limit, threads=0):
     model in C stops at, and the outcomes are its bits.  Returns an
     Until(values, met): the outcomes of the simulations run, and whether the
     target was met (False when limit simulations were not enough).  `threads`
-    (0: every CPU) goes to the Simulations.
+    (0: every CPU), plan, plan_size and correlation go to the Simulations:
+    the run is then sample_run_until's with those fields (with the Sobol'
+    plan, a start that is a power of two keeps every checked count balanced).
 
     Refused before the model is called: ValueError for start outside
     [1, limit], a target's p outside [0, 1], confidence outside (0, 1) or
-    half_width not above 0 (NaN included), a seed outside 64 bits; TypeError
-    for a target that is no Precision or a relative that is no bool.  During
+    half_width not above 0 (NaN included), a seed outside 64 bits, the plan
+    arguments Simulations refuses; TypeError for a target that is no
+    Precision, a relative that is no bool or a correlation that is no
+    Correlation.  During
     the run: ValueError, naming the count checked, when the outcomes hold a
     NaN (for the mean: or their mean or spread is not finite), and for a model
     that does not return n outcomes; what the model raises is raised as it is.
@@ -243,4 +332,6 @@ def until(model, seed, target, start, limit, threads=0):
     """
     if not isinstance(target, Precision):
         raise TypeError("until: target must be a sampling.Precision, not %s" % type(target).__name__)
-    return Until(*_sampling.until(model, Simulations, seed, *target, start, limit, threads))
+    _sampling.check_plan(plan, plan_size, correlation)
+    simulations = _functools.partial(Simulations, plan=plan, plan_size=plan_size, correlation=correlation)
+    return Until(*_sampling.until(model, simulations, seed, *target, start, limit, threads))

@@ -123,32 +123,42 @@ class backup_lease {
     std::unique_ptr<uint64_t[]> own_;
 };
 
-// One draw from every state of `in` where the mask (if any) holds, by
-// one(i, state), as a new array; in pieces (in_pieces, the first of `first`
-// rows).  When there is more than one, each state is saved before its draw,
-// so that an interrupted draw puts back the states the pieces before it
-// moved on: every state is then as it was before the call.
-template <typename R, typename Draw>
-py::array_t<R> draw_every_state(input_states &in, const bool *mask, size_t first, const Draw &one) {
-    py::array_t<R> out(static_cast<py::ssize_t>(in.n));
+// piece(lo, hi, backup) over the rows of `in` in pieces (in_pieces, the
+// first of `first` rows), each piece saving the states of its rows in
+// backup[lo, hi) before it moves them on, when backup is not null (there
+// is more than one piece).  When a piece throws, or an interrupt comes
+// between two, the states the pieces before it moved on are put back:
+// every state is then as it was before the call.
+template <typename Piece>
+void undoable_pieces(input_states &in, size_t first, const Piece &piece) {
     std::optional<backup_lease> saved;
     if (in.n > first) saved.emplace(*in.backup, in.n);
     uint64_t *const backup = saved ? saved->words() : nullptr;
-    const draw_rows<Draw, R> rows{one, in.states.get(), backup, out.mutable_data(), mask};
-    const int threads = in.threads;
     size_t done = 0;
     try {
         in_pieces(
             in.n,
             [&](size_t lo, size_t hi) {
-                rows_in_chunks(lo, hi, threads, rows);
+                piece(lo, hi, backup);
                 done = hi;
             },
             first);
-    } catch (py::error_already_set &) {
-        std::copy(backup, backup + done, in.states.get());
+    } catch (...) {
+        if (backup != nullptr) std::copy(backup, backup + done, in.states.get());
         throw;
     }
+}
+
+// One draw from every state of `in` where the mask (if any) holds, by
+// one(i, state), as a new array; in pieces of rows (undoable_pieces), each
+// state saved before its draw.
+template <typename R, typename Draw>
+py::array_t<R> draw_every_state(input_states &in, const bool *mask, size_t first, const Draw &one) {
+    py::array_t<R> out(static_cast<py::ssize_t>(in.n));
+    R *const o = out.mutable_data();
+    undoable_pieces(in, first, [&](size_t lo, size_t hi, uint64_t *backup) {
+        rows_in_chunks(lo, hi, in.threads, draw_rows<Draw, R>{one, in.states.get(), backup, o, mask});
+    });
     return out;
 }
 
@@ -205,13 +215,37 @@ rows_of_label check_rows(py::handle seed, py::handle first, py::handle n, py::ha
     return r;
 }
 
+// The planned label of Inputs of `plan`'s run over simulations first ..,
+// or null for a plain run, which needs none.
+std::unique_ptr<planned_label> plan_label(const run_plan &plan, const rows_of_label &r, uint32_t label,
+                                          int threads) {
+    if (plan.plain()) return nullptr;
+    auto p = std::make_unique<planned_label>();
+    sample_run_init(&p->run);
+    p->run.seed = r.seed;
+    p->run.first = r.first;
+    p->run.threads = threads;
+    p->run.plan = plan.plan;
+    p->run.plan_size = plan.plan_size;
+    p->run.correlation = plan.correlation.get();
+    p->correlation = plan.correlation;
+    p->label = label;
+    return p;
+}
+
 input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::handle label,
-                         const int_argument &threads, py::handle stride, py::handle offset) {
+                         const int_argument &threads, py::handle stride, py::handle offset, py::handle plan,
+                         py::handle plan_size, py::handle correlation) {
     const rows_of_label r = check_rows(seed, first, n, stride, offset);
     const uint32_t l = to_label(label);
     const int t = to_int(threads, "threads");
+    const run_plan p = to_run_plan(plan, plan_size, correlation);
+    if (!p.plain() && r.stride != 1)  // only Simulations have plans: sobol's designs are plain runs
+        refuse("plan", "'random' without a correlation for a sensitivity design's rows (stride 2)",
+               shown(plan));
     const auto rows = static_cast<size_t>(r.n);
-    input_states in{std::unique_ptr<uint64_t[]>(new uint64_t[rows]), rows, t, shared_backup()};
+    input_states in{std::unique_ptr<uint64_t[]>(new uint64_t[rows]), rows, t, shared_backup(),
+                    plan_label(p, r, l, t)};
     uint64_t *const states = in.states.get();
     in_pieces(rows, [&](size_t lo, size_t hi) {
         const sampling::detail::label_rows piece{r.seed, r.first + r.stride * lo,  r.stride, r.offset,
@@ -219,6 +253,91 @@ input_states make_inputs(py::handle seed, py::handle first, py::handle n, py::ha
         sampling::detail::label_starts(piece, states + lo, t);
     });
     return in;
+}
+
+// ---- Draws of a distribution, and the coordinates of a planned run -----------
+
+// What planned_row reads: the distribution, the label, and the arrays of
+// the Inputs' draw from their first element.
+struct planned_draw {
+    const sampling_dist *d;
+    uint32_t label;
+    uint64_t *states;
+    double *out;
+    const bool *mask;   // null: every state draws
+    const bool *given;  // null: no coordinate handed out yet
+};
+
+// The model of a planned draw's run: element i's draw in simulation
+// first + i.  The run writes row j at out + j (one outcome a row,
+// model_runs.h) and each piece's run starts at its element of `out`, so
+// the row's address is the element.  The label's state in the simulation is
+// set to the element's first, so that sample_input_dist sees what the
+// element's draws did before it (a stream already drawn from keeps its
+// place: the coordinate takes no step of it), and the state it leaves is
+// the element's.  An element whose coordinate was handed out draws from its
+// stream, as a label's later sample_input_dist does.
+void planned_row(void *context, sample_simulation *sim, double *row) {
+    const planned_draw &p = *static_cast<const planned_draw *>(context);
+    const auto i = static_cast<size_t>(row - p.out);
+    uint64_t *const state = &p.states[i];
+    if (p.mask != nullptr && !p.mask[i]) {
+        *row = std::numeric_limits<double>::quiet_NaN();
+    } else if (p.given != nullptr && p.given[i]) {
+        *row = dist_sample(p.d, state);
+    } else {
+        uint64_t *const in_run = sample_input(sim, p.label);
+        *in_run = *state;
+        *row = sample_input_dist(sim, p.label, p.d);
+        *state = *in_run;
+    }
+}
+
+struct run_failed {};  // a planned draw's run returned an error: nothing of its piece was run
+
+// One value of d from every element of a planned Inputs where the mask (if
+// any) holds, as sample_input_dist gives it in the run's simulations: the
+// elements' coordinates on their first draw, their streams after.  Each
+// piece of rows is one sample_run_model of the run (undoable_pieces, the
+// cost of a row not known).  The elements drawn are marked given once every
+// piece is done.
+py::array_t<double> planned_dist(input_states &in, const distribution &dist, const bool *mask) {
+    planned_label &p = *in.planned;
+    if (mask != nullptr && p.given == nullptr) p.given.reset(new bool[in.n]());  // before anything moves
+    py::array_t<double> out(static_cast<py::ssize_t>(in.n));
+    const planned_draw draw{&dist.d, p.label, in.states.get(), out.mutable_data(), mask, p.given.get()};
+    int status = SAMPLING_OK;
+    try {
+        undoable_pieces(in, piece_sizes::unknown_first, [&](size_t lo, size_t hi, uint64_t *backup) {
+            if (backup != nullptr) std::copy(draw.states + lo, draw.states + hi, backup + lo);
+            sample_run run = p.run;
+            run.rows_model = planned_row;
+            run.context = const_cast<planned_draw *>(&draw);
+            run.first += lo;
+            status = sample_run_model(&run, draw.out + lo, static_cast<int>(hi - lo));
+            if (status != SAMPLING_OK) throw run_failed{};
+        });
+    } catch (const run_failed &) {
+        raise_for_status(status, "Inputs.dist");
+    }
+    if (mask == nullptr) {
+        p.every_given = true;
+        p.given.reset();
+    } else {
+        for (size_t i = 0; i < in.n; ++i) p.given[i] = p.given[i] || mask[i];
+    }
+    return out;
+}
+
+// Inputs.dist(d, where=None).
+py::array_t<double> dist_of_every_state(input_states &in, const distribution &dist, const py::object &where) {
+    py::array_t<bool, py::array::c_style> mask;
+    if (!where.is_none()) mask = to_mask(where, in.n, "where");
+    const bool *const m = where.is_none() ? nullptr : mask.data();
+    if (in.planned != nullptr && !in.planned->every_given) return planned_dist(in, dist, m);
+    const sampling_dist *const d = &dist.d;
+    return draw_every_state<double>(in, m, first_piece(dist.ns, in.threads),
+                                    [d](size_t, uint64_t *state) { return dist_sample(d, state); });
 }
 
 template <size_t>
@@ -287,6 +406,17 @@ stops at Ctrl-C (KeyboardInterrupt) and leaves every state as it was.)");
                 [=](size_t, uint64_t *state) { return sample_discrete(v, w, k, state); });
         },
         py::arg("values"), py::arg("weights"), py::kw_only(), py::arg("where") = py::none(), discrete_doc);
+    cls.def("dist", &dist_of_every_state, py::arg("d"), py::kw_only(), py::arg("where") = py::none(),
+            R"(A value of d (a sampling.dist distribution) for every state, as sample_input_dist
+gives it in C.  In a plain run (the random plan, no correlation) d's draw
+(dist_sample) from each state, its stream moved on as the family's draw
+moves it.  Under the Latin or the Sobol' plan, or for a label of the run's
+correlation, the label's first dist in a simulation is d's quantile at the
+label's coordinate (its plan's, or the correlation's), and later draws
+continue the label's stream: after a Latin or a random plan's coordinate
+the state has moved one step (unless the label was drawn from before), and
+the Sobol' plan takes no step.  where=mask as the samplers take it: only
+the elements where it holds draw (and take their coordinate).)");
     m.def(
         "check_rows",
         [](py::handle seed, py::handle first, py::handle n, py::handle stride, const int_argument &threads) {
@@ -307,9 +437,12 @@ stops at Ctrl-C (KeyboardInterrupt) and leaves every state as it was.)");
         py::arg("seed"), py::arg("factors"), py::arg("n"), py::arg("threads") = 0,
         "Raises what sobol would for these arguments before it runs its model.");
     m.def("input_states", &make_inputs, py::arg("seed"), py::arg("first"), py::arg("n"), py::arg("label"),
-          py::arg("threads") = 0, py::arg("stride") = 1, py::arg("offset") = 0,
+          py::arg("threads") = 0, py::arg("stride") = 1, py::arg("offset") = 0, py::arg("plan") = "random",
+          py::arg("plan_size") = py::none(), py::arg("correlation") = py::none(),
           R"(Inputs of label `label` for rows 0 .. n - 1: row j reads simulation
-first + stride * j + offset.  Used by Simulations and sobol's designs.)");
+first + stride * j + offset, in a run of the plan and correlation given
+(those of Simulations; sobol's designs are plain runs).  Used by
+Simulations and sobol's designs.)");
 }
 
 }  // namespace sampling::python
