@@ -20,12 +20,26 @@
 //                                           through sample_model_inputs
 //   c_reference ishigami SEED N             sample_sobol of the Ishigami
 //                                           model with a noise label
-//   c_reference until SEED P CONFIDENCE HALF_WIDTH RELATIVE START LIMIT
+//   c_reference until SEED P CONFIDENCE HALF_WIDTH RELATIVE START LIMIT [RUN]
 //                                           sample_model_until of the
 //                                           two-plan model, P a quantile's
 //                                           probability or "mean": the status
 //                                           and the count it stopped at (in
-//                                           hex), then the outcomes
+//                                           hex), then the outcomes; with RUN
+//                                           (below) sample_run_until of the
+//                                           planned model's cost instead
+//   c_reference planned SEED FIRST N RUN    sample_run_model of the planned
+//                                           model, a line of its columns for
+//                                           each simulation; RUN is
+//                                           PLAN PLAN_SIZE K [LABELS MATRIX]:
+//                                           the plan's code and block size,
+//                                           and K = 0 or a correlation of K
+//                                           labels and K x K rank
+//                                           correlations (row by row)
+//   c_reference reorder SEED N K MATRIX     array_rank_reorder of K columns
+//                                           of N unit normals, column j drawn
+//                                           from the state j + 1, toward the
+//                                           K x K MATRIX: a line a column
 //   c_reference dist NAME N X1 .. XN [P...] the distribution dist_NAME of P
 //                                           (as draws takes them; the
 //                                           metalog's: k, k probabilities,
@@ -40,6 +54,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -83,6 +99,61 @@ double plan_b(void *, sample_simulation *sim) {
 double ishigami_with_noise(void *, sample_simulation *sim) {
     const double f = ishigami::model(nullptr, sim);
     return f + sample_normal(0.0, 0.01, sample_input(sim, 3));
+}
+
+// The inputs of the planned model, each drawn by sample_input_dist.
+struct planned_inputs {
+    sampling_dist hours = dist_to(400, 1500), rate = dist_normal_from_90_ci(80, 120), count = dist_poisson(4),
+                  share = dist_triangular(0, 0.2, 1), delay = dist_gamma(2.5);
+};
+
+// The planned model's columns: label 0 drawn twice by sample_input_dist and
+// then by its sampler; a count (label 2); label 3 drawn twice by its
+// sampler before its first sample_input_dist and once after; label 4 only
+// where the rate (label 1) is above 100, then in every simulation.
+enum { PLANNED_COLUMNS = 11 };
+void planned_rows(void *context, sample_simulation *sim, double *row) {
+    const auto &in = *static_cast<const planned_inputs *>(context);
+    row[0] = sample_input_dist(sim, 0, &in.hours);
+    row[1] = sample_input_dist(sim, 0, &in.hours);
+    row[2] = sample_normal(0.0, 1.0, sample_input(sim, 0));
+    row[3] = sample_input_dist(sim, 1, &in.rate);
+    row[4] = sample_input_dist(sim, 2, &in.count);
+    row[5] = sample_unit_uniform(sample_input(sim, 3));
+    row[6] = sample_unit_uniform(sample_input(sim, 3));
+    row[7] = sample_input_dist(sim, 3, &in.share);
+    row[8] = sample_unit_uniform(sample_input(sim, 3));
+    row[9] = row[3] > 100.0 ? sample_input_dist(sim, 4, &in.delay) : std::numeric_limits<double>::quiet_NaN();
+    row[10] = sample_input_dist(sim, 4, &in.delay);
+}
+
+// The planned model's cost, for until: hours times rate.
+double planned_cost(void *context, sample_simulation *sim) {
+    const auto &in = *static_cast<const planned_inputs *>(context);
+    return sample_input_dist(sim, 0, &in.hours) * sample_input_dist(sim, 1, &in.rate);
+}
+
+using correlation_ptr = std::unique_ptr<sample_correlation, void (*)(sample_correlation *)>;
+
+// The plan and correlation of a run from argv[at ..] (PLAN PLAN_SIZE K
+// [LABELS MATRIX], the arguments' end), into run; false when they do not
+// fit or the library refuses the correlation.
+bool read_run(int argc, char **argv, int at, sample_run *run, correlation_ptr *correlation) {
+    if (argc - at < 3) return false;
+    run->plan = static_cast<int>(number(argv[at]));
+    run->plan_size = static_cast<int>(number(argv[at + 1]));
+    const auto k = static_cast<int>(number(argv[at + 2]));
+    if (k == 0) return argc == at + 3;
+    if (argc != at + 3 + k + k * k) return false;
+    std::vector<uint32_t> labels;
+    std::vector<double> matrix;
+    for (int i = 0; i < k; ++i) labels.push_back(static_cast<uint32_t>(number(argv[at + 3 + i])));
+    for (int i = 0; i < k * k; ++i) matrix.push_back(std::strtod(argv[at + 3 + k + i], nullptr));
+    sample_correlation *made = nullptr;
+    if (sample_correlation_create(k, labels.data(), matrix.data(), &made) != SAMPLING_OK) return false;
+    correlation->reset(made);
+    run->correlation = made;
+    return true;
 }
 
 // The target of the until command from argv[3 .. 6].
@@ -134,7 +205,8 @@ bool read_dist(const char *name, const std::vector<double> &p, sampling_dist *d)
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: c_reference draws|inputs|plans|ishigami|until|dist ... (see the source)\n");
+    std::fprintf(stderr, "usage: c_reference draws|inputs|plans|ishigami|until|planned|reorder|dist ... "
+                         "(see the source)\n");
     return 2;
 }
 
@@ -193,16 +265,61 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    if (std::strcmp(command, "until") == 0 && argc == 9) {
+    const planned_inputs planned;
+    sample_run run;
+    sample_run_init(&run);
+    run.context = const_cast<planned_inputs *>(&planned);
+    correlation_ptr correlation(nullptr, sample_correlation_free);
+    if (std::strcmp(command, "until") == 0 && argc >= 9) {
         const sample_precision target = read_target(argv);
-        const auto limit = static_cast<int>(number(argv[8]));
+        const auto start = static_cast<int>(number(argv[7])), limit = static_cast<int>(number(argv[8]));
         std::vector<double> out(static_cast<size_t>(limit));
-        int done = 0;
-        const int status = sample_model_until(plan_b, nullptr, number(argv[2]), &target,
-                                              static_cast<int>(number(argv[7])), limit, out.data(), &done, 0);
+        int done = 0, status;
+        if (argc == 9) {
+            status = sample_model_until(plan_b, nullptr, number(argv[2]), &target, start, limit, out.data(),
+                                        &done, 0);
+        } else {
+            if (!read_run(argc, argv, 9, &run, &correlation)) return usage();
+            run.model = planned_cost;
+            run.seed = number(argv[2]);
+            status = sample_run_until(&run, &target, start, limit, out.data(), &done);
+        }
         std::printf("%x %x\n", static_cast<unsigned>(status), static_cast<unsigned>(done));
         for (int i = 0; i < done; ++i) print_bits(out[static_cast<size_t>(i)]);
         std::printf("\n");
+        return 0;
+    }
+    if (std::strcmp(command, "planned") == 0 && argc >= 5) {
+        if (!read_run(argc, argv, 5, &run, &correlation)) return usage();
+        const auto n = static_cast<int>(number(argv[4]));
+        std::vector<double> out(static_cast<size_t>(n) * PLANNED_COLUMNS);
+        run.rows_model = planned_rows;
+        run.k = PLANNED_COLUMNS;
+        run.seed = number(argv[2]);
+        run.first = number(argv[3]);
+        if (sample_run_model(&run, out.data(), n) != SAMPLING_OK) return 1;
+        for (size_t i = 0; i < out.size(); ++i) {
+            print_bits(out[i]);
+            if (i % PLANNED_COLUMNS == PLANNED_COLUMNS - 1) std::printf("\n");
+        }
+        return 0;
+    }
+    if (std::strcmp(command, "reorder") == 0 && argc >= 5) {
+        const auto n = static_cast<size_t>(number(argv[3])), k = static_cast<size_t>(number(argv[4]));
+        if (argc != static_cast<int>(5 + k * k)) return usage();
+        std::vector<double> columns(n * k), matrix;
+        for (size_t j = 0; j < k; ++j) {
+            uint64_t state = j + 1;
+            for (size_t i = 0; i < n; ++i) columns[j * n + i] = sample_unit_normal(&state);
+        }
+        for (size_t i = 0; i < k * k; ++i) matrix.push_back(std::strtod(argv[5 + i], nullptr));
+        if (array_rank_reorder(columns.data(), static_cast<int>(n), static_cast<int>(k), matrix.data(),
+                               number(argv[2]), 0) != SAMPLING_OK)
+            return 1;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            print_bits(columns[i]);
+            if (i % n == n - 1) std::printf("\n");
+        }
         return 0;
     }
     if (std::strcmp(command, "dist") == 0 && argc >= 4) {

@@ -10,6 +10,13 @@ import numpy as np
 import pytest
 
 
+def refused(call, exception, words):
+    """call() raises `exception` with `words` in its message (a refusal's table row)."""
+    with pytest.raises(exception) as raised:
+        call()
+    assert words in str(raised.value)
+
+
 def bits(x):
     """The 64-bit patterns of float64 values, to compare exactly (NaN included)."""
     return np.ascontiguousarray(x, dtype=np.float64).view(np.uint64)

@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import sampling
+from conftest import refused
 
 s = sampling.State(1)
 x = sampling.Simulations(1, 10).input(0)
@@ -160,9 +161,7 @@ CASES = [
 
 @pytest.mark.parametrize("what, call, exception, words", CASES, ids=[c[0] for c in CASES])
 def test_bad_input_raises(what, call, exception, words):
-    with pytest.raises(exception) as raised:
-        call()
-    assert words in str(raised.value)
+    refused(call, exception, words)
 
 
 def test_a_refused_call_leaves_the_state():

@@ -1,8 +1,9 @@
-"""Ctrl-C stops a long call: a fill, a draw from every state of an Inputs and
-a sobol run each end with KeyboardInterrupt soon after SIGINT, the State and
-the Inputs' states left as they were before the call.  Each call runs in a
-child process, long enough (tens of seconds) that it cannot end by itself
-within the bound; the bound is generous, no timing is asserted."""
+"""Ctrl-C stops a long call: a fill, a draw from every state of an Inputs (of
+a plain run or a Latin one) and a sobol run each end with KeyboardInterrupt
+soon after SIGINT, the State and the Inputs' states left as they were
+before the call.  Each call runs in a child process, long enough (tens of
+seconds) that it cannot end by itself within the bound; the bound is
+generous, no timing is asserted."""
 import signal
 import subprocess
 import sys
@@ -22,18 +23,24 @@ weights[-1] = 1.0
 s = sampling.State(1)
 x = sampling.Simulations(1, 10**5).input(0)
 before = x.states
+# Each quantile of this scans its 3000 values' distribution: milliseconds.
+slow = sampling.dist.discrete(np.arange(3000.0), np.ones(3000))
+y = sampling.Simulations(1, 10**5, plan="latin", plan_size=1000).input(0)
+y_before = y.states
 print("started", flush=True)
 try:
     %s
     print("ended")
 except KeyboardInterrupt:
-    print("interrupted, states as before:", s.state == 1 and bool((x.states == before).all()))
+    as_before = s.state == 1 and bool((x.states == before).all()) and bool((y.states == y_before).all())
+    print("interrupted, states as before:", as_before)
 """
 LONG_CALLS = {
     "a fill": "s.student_t(3.0, size=2**28)",  # one thread, about 90 ns a draw
     "a discrete fill": "s.discrete(values, weights, size=10**6)",
     "an Inputs draw": "x.discrete(values, weights)",
     "a masked Inputs draw": "x.discrete(values, weights, where=np.arange(10**5) % 2 == 0)",
+    "a Latin plan's dist": "y.dist(slow)",
     "sobol": "sampling.sobol(lambda sims: sims.input(0).discrete(values, weights), 1, 10**5, 1)",
 }
 
