@@ -33,6 +33,7 @@
 #include <limits>
 
 #include "sampling/math/double_double.h"
+#include "sampling/math/draw_math.h"
 #include "sampling/math/shared_terms.h"
 #include "sampling/math/probability_functions.h"
 
@@ -43,6 +44,7 @@ using detail::dd;
 namespace ddm = sampling::detail;
 using series::polynomial;
 using series::with_head;
+using series::with_plain_head;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -155,6 +157,15 @@ dd mills_pieces(double y) {
     return with_head(p.head, polynomial(p.tail, h), h);
 }
 
+// The same in doubles alone: the plain form's.
+double mills_pieces_plain(double y) {
+    static const pieces table = make_pieces();
+    const int j = static_cast<int>((y - central_end) * 2.0);
+    const piece &p = table.p[j];
+    const double h = y - (0.75 + 0.5 * j);
+    return with_plain_head(p.head, polynomial(p.tail, h), h);
+}
+
 // Mills' ratio for y >= 5 by the continued fraction.
 double mills_fraction(double y) {
     const int depth = 10 + static_cast<int>(500.0 / (y * y));
@@ -231,7 +242,23 @@ dd sf_parts(double x) {
     return x > 0.0 ? tail : ddm::sub(dd{1.0, 0.0}, tail);
 }
 
+// P(Z > x) in doubles alone: sf_parts' methods with the heads of the
+// series rounded, and the density from the rounded square's exponential.
+double sf_plain(double x) {
+    const double y = std::fabs(x);
+    if (y < central_end) {
+        const double w = x * x;
+        return 0.5 - x * with_plain_head(central_head, polynomial(central_tail, w), w);
+    }
+    if (!(y <= negligible)) return x != x ? x : x > 0.0 ? 0.0 : 1.0;
+    const double mills = y < pieces_end ? mills_pieces_plain(y) : mills_fraction(y);
+    const double tail = draw_exp(-0.5 * (y * y)) * inv_sqrt_2pi.hi * mills;
+    return x > 0.0 ? tail : 1.0 - tail;
+}
+
 }  // namespace
+
+double normal_cdf_plain(double x) { return sf_plain(-x); }
 
 double log1p(double x) {
     if (!(x > -1.0)) return x == -1.0 ? -inf : nan;  // NaN too

@@ -31,6 +31,15 @@ detail::dd with_head(const detail::dd (&head)[n], double tail, X x) {
     return s;
 }
 
+// The same series with its head rounded to doubles, all in doubles: the
+// plain forms' (probability_functions.h).
+template <int n>
+double with_plain_head(const detail::dd (&head)[n], double tail, double x) {
+    double s = tail;
+    for (int i = n - 1; i >= 0; --i) s = s * x + head[i].hi;
+    return s;
+}
+
 }  // namespace sampling::math::series
 
 namespace sampling::math::terms {

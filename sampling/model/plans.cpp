@@ -8,7 +8,10 @@
 // scrambled point, which takes no step.  A label of a correlation at place
 // g > 0 gets Phi(z'_g), z'_g = sum over j <= g of L[g][j] z_j, from the
 // normal scores z_j = Phi^-1(u_j) of the group's labels up to it, each
-// scored once a simulation; the first label (g = 0) keeps its own u.
+// scored once a simulation; the first label (g = 0) keeps its own u.  Phi
+// and Phi^-1 are the plain forms (math/probability_functions.h): a few ulps
+// of a score move a coordinate by less than its own rounding, at a tenth of
+// the correctly rounded functions' cost.
 #include "sampling/model/plans.h"
 
 #include <cmath>
@@ -22,7 +25,6 @@
 #include "sampling/rng/seed.h"
 #include "sampling/rng/sobol_sequence.h"
 #include "sampling/rng/step.h"
-#include "sampling/summaries.h"
 
 using sampling::detail::input_slot;
 using sampling::detail::plan_slot;
@@ -109,7 +111,7 @@ double score(sample_simulation *sim, uint32_t label) {
     const uint32_t slot = slot_of(sim, label);
     plan_slot &p = sim->plan_slots[slot];
     if (p.scored != sim->simulation + 1) {
-        p.z = sampling_normal_quantile(plan_uniform(sim, slot));
+        p.z = sampling::math::normal_quantile_plain(plan_uniform(sim, slot));
         p.scored = sim->simulation + 1;
     }
     return p.z;
@@ -119,7 +121,7 @@ double score(sample_simulation *sim, uint32_t label) {
 // round to 0 or 1 become the nearest doubles inside.
 double open_cdf(double z) {
     constexpr double below_one = 0x1.fffffffffffffp-1;
-    const double c = sampling::math::normal_cdf(z);
+    const double c = sampling::math::normal_cdf_plain(z);
     return c <= 0.0 ? std::numeric_limits<double>::denorm_min() : c >= 1.0 ? below_one : c;
 }
 
