@@ -1,7 +1,8 @@
 // Prints a 64-bit digest of the bits of a million draws of every sampler
 // (and of a few array statistics) from fixed seeds, one line per sampler,
 // then of every family's distribution functions over fixed grids, one line
-// per operation and family, and one of their moments.  Builds with other
+// per operation and family, and one of their moments, then of the runs under
+// each plan and correlation and the correlation repairs.  Builds with other
 // optimisation levels, instruction sets or compilers must print the same
 // lines: any difference is a changed bit somewhere.  A line names a family
 // of the registry and its parameters, after the operation's name for the
@@ -148,6 +149,79 @@ void print_dist_digests(const std::vector<dist_line> &lines) {
 
 const double discrete_values[] = {1, 2.5, 7}, discrete_weights[] = {0.2, 0.5, 0.3};
 
+// ---- The plans and the correlation -------------------------------------------
+
+// Five labels of different families, each drawn twice by sample_input_dist:
+// the plan's coordinate first, then the stream after it.
+const sampling_dist plan_dists[5] = {dist_to(400, 1500), dist_normal(1, 0.1), dist_gamma(2.5),
+                                     dist_triangular(0.9, 1, 1.3), dist_poisson(4)};
+const uint32_t plan_labels[5] = {0, 3, 17, 200, 4095};
+
+void five_labels(void *, sample_simulation *sim, double *row) {
+    for (int i = 0; i < 5; ++i) row[i] = sample_input_dist(sim, plan_labels[i], &plan_dists[i]);
+    for (int i = 0; i < 5; ++i) row[5 + i] = sample_input_dist(sim, plan_labels[i], &plan_dists[i]);
+}
+
+// One line a plan, with and without a correlation of the five labels: 10^5
+// simulations of the seed 1000 from simulation 1000.
+void print_plan_digests(std::vector<double> &x) {
+    const double rank[25] = {1,   0.7, 0.2, 0,    -0.3,  //
+                             0.7, 1,   0.1, 0,    0,     //
+                             0.2, 0.1, 1,   0.5,  0,     //
+                             0,   0,   0.5, 1,    0.4,   //
+                             -0.3, 0,  0,   0.4,  1};
+    sample_correlation *c = nullptr;
+    if (sample_correlation_create(5, plan_labels, rank, &c) != SAMPLING_OK) {
+        std::fprintf(stderr, "digest: the plans' correlation was refused\n");
+        std::exit(2);
+    }
+    const struct {
+        const char *name;
+        int plan, size;
+        bool correlated;
+    } plans[] = {{"plan_random_corr", SAMPLING_PLAN_RANDOM, 0, true},
+                 {"plan_latin_1000", SAMPLING_PLAN_LATIN, 1000, false},
+                 {"plan_latin_corr", SAMPLING_PLAN_LATIN, 1000, true},
+                 {"plan_sobol", SAMPLING_PLAN_SOBOL, 0, false},
+                 {"plan_sobol_corr", SAMPLING_PLAN_SOBOL, 0, true}};
+    const int n = 100000;
+    x.resize(static_cast<size_t>(n) * 10);
+    for (const auto &p : plans) {
+        sample_run run;
+        sample_run_init(&run);
+        run.rows_model = five_labels;
+        run.k = 10;
+        run.seed = 1000;
+        run.first = 1000;
+        run.plan = p.plan;
+        run.plan_size = p.size;
+        run.correlation = p.correlated ? c : nullptr;
+        digest d;
+        if (sample_run_model(&run, x.data(), n) != SAMPLING_OK) d.add(~uint64_t{0});
+        for (double v : x) d.add(v);
+        print_line(p.name, d);
+    }
+    sample_correlation_free(c);
+    // Iman and Conover's reordering of five columns of draws, and the
+    // repairs of a matrix that is not a correlation.
+    uint64_t s = sample_seed(1000);
+    const int rows = 20000;
+    x.resize(static_cast<size_t>(rows) * 5);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = sample_lognormal(0, 1, &s);
+    digest reordered;
+    reordered.add(static_cast<uint64_t>(array_rank_reorder(x.data(), rows, 5, rank, 1000, 0)));
+    for (double v : x) reordered.add(v);
+    print_line("rank_reorder", reordered);
+    const double bad[9] = {1, 0.9, 0.9, 0.9, 1, -0.9, 0.9, -0.9, 1};
+    double out[9];
+    digest repaired;
+    repaired.add(static_cast<uint64_t>(array_nearest_correlation(bad, 3, out)));
+    for (double v : out) repaired.add(v);
+    repaired.add(static_cast<uint64_t>(sample_correlation_nearest(3, bad, out)));
+    for (double v : out) repaired.add(v);
+    print_line("nearest_corr", repaired);
+}
+
 double pick_normal(uint64_t *s) { return sample_normal(5, 2, s); }
 double pick_gamma(uint64_t *s) { return sample_gamma(3, s); }
 double pick_uniform(uint64_t *s) { return sample_unit_uniform(s); }
@@ -236,5 +310,6 @@ int main() {
         {"student_t_0.5", dist_student_t(0.5), -1e4, 1e4},
         {"student_t_3", dist_student_t(3), -60, 60},
     });
+    print_plan_digests(x);
     return 0;
 }

@@ -5,9 +5,11 @@
 // relatively (the inverses 1e-12, the quantile 1 ulp), with the worst error
 // of each function printed; the edges and the domain as one table; and a
 // few results pinned to their bits, the same on every IEEE-754 machine
-// with the library's own math.
+// with the library's own math.  The plain forms of the normal cdf and
+// quantile are held to their own goals on the same rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -44,6 +46,8 @@ double of_normal_cdf(double x, double) { return m::normal_cdf(x); }
 double of_normal_sf(double x, double) { return m::normal_sf(x); }
 double of_normal_pdf(double x, double) { return m::normal_pdf(x); }
 double of_normal_quantile(double p, double) { return sampling_normal_quantile(p); }
+double of_normal_cdf_plain(double x, double) { return m::normal_cdf_plain(x); }
+double of_normal_quantile_plain(double p, double) { return m::normal_quantile_plain(p); }
 
 struct function {
     two_args f;
@@ -66,6 +70,16 @@ const std::map<std::string, function> &functions() {
         {"gamma_q_inv", {m::gamma_q_inv, 1e-12}},
         {"gamma_density", {m::gamma_density, 1e-13}},
         {"poisson_mass", {m::poisson_mass, 1e-13}},
+    };
+    return table;
+}
+
+// The plain forms, against the rows of the functions they stand in for:
+// their own, looser goals.
+const std::map<std::string, function> &plain_forms() {
+    static const std::map<std::string, function> table = {
+        {"normal_cdf", {of_normal_cdf_plain, 1e-13}},
+        {"normal_quantile", {of_normal_quantile_plain, 1e-15}},
     };
     return table;
 }
@@ -114,11 +128,21 @@ TEST(GammaFunctions, ReferenceValues) {
             w.error = error;
             w.row = line;
         }
+        const auto plain = plain_forms().find(name);
+        if (plain != plain_forms().end()) {
+            const double off = std::fabs(plain->second.f(a, b) - expected) / std::fabs(expected);
+            EXPECT_LE(off, plain->second.tolerance) << line << ": the plain form";
+            worst &p = seen[name + "_plain"];
+            ++p.rows;
+            if (off >= p.error) p.error = off, p.row = line;
+        }
     }
-    EXPECT_EQ(seen.size(), functions().size()) << "a function with no rows";
+    EXPECT_EQ(seen.size(), functions().size() + plain_forms().size()) << "a function with no rows";
     for (const auto &[name, w] : seen) {
-        std::printf("  %-16s %5d rows, worst %s %.3g: %s\n", name.c_str(), w.rows,
-                    functions().at(name).tolerance == 0.0 ? "ulps" : "relative", w.error, w.row.c_str());
+        const auto f = functions().find(name);
+        const bool in_ulps = f != functions().end() && f->second.tolerance == 0.0;
+        std::printf("  %-22s %5d rows, worst %s %.3g: %s\n", name.c_str(), w.rows, in_ulps ? "ulps" : "relative",
+                    w.error, w.row.c_str());
     }
 }
 
