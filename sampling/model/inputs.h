@@ -63,10 +63,11 @@ struct latin_place {
 // index + 1 they were last set for, so a new row needs no reset.
 struct plan_slot {
     uint64_t given;       // the coordinate was handed out in this simulation
-    uint64_t scored;      // z is this simulation's normal score
-    double z;             // Phi^-1 of the label's uniform (labels of a correlation)
+    uint64_t scored;      // z and coordinate are this simulation's (labels of a correlation)
+    double z;             // Phi^-1 of the label's uniform
+    double coordinate;    // the label's correlated coordinate
     uint64_t key_block;   // the Latin block `key` belongs to, + 1
-    uint64_t key;         // the Latin permutation's key for (seed, label, block)
+    uint64_t key;         // the Latin permutation's key for (seed, label, block), or the Sobol' scramble's
     int place;            // the label's place in the correlation, or -1
 };
 

@@ -7,8 +7,8 @@
 // plan's v are the label stream's first step; the Sobol' plan's is the
 // scrambled point, which takes no step.  A label of a correlation at place
 // g > 0 gets Phi(z'_g), z'_g = sum over j <= g of L[g][j] z_j, from the
-// normal scores z_j = Phi^-1(u_j) of the group's labels up to it, each
-// scored once a simulation; the first label (g = 0) keeps its own u.  Phi
+// normal scores z_j = Phi^-1(u_j) of the group's labels up to it, the whole
+// group's once a simulation; the first label (g = 0) keeps its own u.  Phi
 // and Phi^-1 are the plain forms (math/probability_functions.h): a few ulps
 // of a score move a coordinate by less than its own rounding, at a tenth of
 // the correctly rounded functions' cost.
@@ -92,8 +92,8 @@ double plan_uniform(sample_simulation *sim, uint32_t slot) {
         case SAMPLING_PLAN_LATIN:
             return latin_uniform(sim, sim->plan_slots[slot], s);
         case SAMPLING_PLAN_SOBOL:
-            return sampling::detail::sobol_coordinate(plan.seed, s.label,
-                                                      static_cast<uint32_t>(sim->simulation));
+            return sampling::detail::sobol_scrambled(sim->plan_slots[slot].key, s.label,
+                                                     static_cast<uint32_t>(sim->simulation));
         default:
             return first_uniform(s);
     }
@@ -105,18 +105,6 @@ uint32_t slot_of(sample_simulation *sim, uint32_t label) {
     return sim->index[label] - 1u;
 }
 
-// The normal score Phi^-1(u) of a label of the correlation, once a
-// simulation.
-double score(sample_simulation *sim, uint32_t label) {
-    const uint32_t slot = slot_of(sim, label);
-    plan_slot &p = sim->plan_slots[slot];
-    if (p.scored != sim->simulation + 1) {
-        p.z = sampling::math::normal_quantile_plain(plan_uniform(sim, slot));
-        p.scored = sim->simulation + 1;
-    }
-    return p.z;
-}
-
 // Phi(z) kept inside (0, 1), where a quantile is finite: the tails that
 // round to 0 or 1 become the nearest doubles inside.
 double open_cdf(double z) {
@@ -125,15 +113,35 @@ double open_cdf(double z) {
     return c <= 0.0 ? std::numeric_limits<double>::denorm_min() : c >= 1.0 ? below_one : c;
 }
 
-// The label's coordinate: its plan's u, or the correlation's Phi(z').
-double coordinate(sample_simulation *sim, uint32_t slot) {
-    const int place = sim->plan_slots[slot].place;
-    if (place <= 0) return plan_uniform(sim, slot);
+// The coordinates of every label of the correlation in this simulation,
+// worked out together when the first of them is asked for: each label's u
+// and its score, then z'_g = sum of L[g][j] z_j over j <= g in that order
+// and Phi(z'_g); the first label keeps its u.  Each is a function of the
+// labels' uniforms alone, so the order the model asks in changes nothing.
+void correlate(sample_simulation *sim) {
     const sample_correlation &c = *sim->plan->correlation;
-    const double *row = c.factor.data() + static_cast<size_t>(place) * static_cast<size_t>(c.k);
-    double z = 0.0;
-    for (int j = 0; j <= place; ++j) z += row[j] * score(sim, c.labels[static_cast<size_t>(j)]);
-    return open_cdf(z);
+    const size_t k = static_cast<size_t>(c.k);
+    for (size_t j = 0; j < k; ++j) {
+        const uint32_t slot = slot_of(sim, c.labels[j]);
+        plan_slot &p = sim->plan_slots[slot];
+        p.coordinate = plan_uniform(sim, slot);
+        p.z = sampling::math::normal_quantile_plain(p.coordinate);
+        p.scored = sim->simulation + 1;
+    }
+    for (size_t g = 1; g < k; ++g) {
+        const double *row = c.factor.data() + g * k;
+        double z = 0.0;
+        for (size_t j = 0; j <= g; ++j) z += row[j] * sim->plan_slots[sim->index[c.labels[j]] - 1u].z;
+        sim->plan_slots[sim->index[c.labels[g]] - 1u].coordinate = open_cdf(z);
+    }
+}
+
+// The label's coordinate: its plan's u, or the correlation's.
+double coordinate(sample_simulation *sim, uint32_t slot) {
+    const plan_slot &p = sim->plan_slots[slot];
+    if (p.place < 0) return plan_uniform(sim, slot);
+    if (p.scored != sim->simulation + 1) correlate(sim);
+    return sim->plan_slots[slot].coordinate;
 }
 
 }  // namespace
@@ -156,15 +164,21 @@ bool make_plan(int plan, int plan_size, uint64_t seed, const sample_correlation 
 }
 
 void position_plan(sample_simulation *sim, uint32_t slot, uint32_t label) {
-    const sample_correlation *c = sim->plan->correlation;
-    sim->plan_slots[slot] = plan_slot{0, 0, 0.0, 0, 0, c != nullptr ? c->place[label] : -1};
+    const run_plan &plan = *sim->plan;
+    // The Sobol' plan's key is the label's scramble, for the whole run; the
+    // Latin plan's is set for each block.
+    const uint64_t key = plan.kind == SAMPLING_PLAN_SOBOL ? sobol_scramble_key(plan.seed, label) : 0;
+    const int place = plan.correlation != nullptr ? plan.correlation->place[label] : -1;
+    sim->plan_slots[slot] = plan_slot{0, 0, 0.0, 0.0, 0, key, place};
 }
 
 }  // namespace sampling::detail
 
 extern "C" double sample_input_dist(sample_simulation *sim, uint32_t label, const sampling_dist *d) {
     if (sim == nullptr) return std::numeric_limits<double>::quiet_NaN();
-    uint64_t *state = sample_input(sim, label);
+    // sample_input's own lookup first, without its call.
+    const uint16_t at = label < SAMPLING_INPUT_LABELS ? sim->index[label] : 0;
+    uint64_t *state = at != 0 ? &sim->slots[at - 1].state : sample_input(sim, label);
     if (sim->plan == nullptr || label >= SAMPLING_INPUT_LABELS) return dist_sample(d, state);
     const uint32_t slot = sim->index[label] - 1u;
     plan_slot &p = sim->plan_slots[slot];

@@ -145,17 +145,23 @@ uint32_t sobol_point(uint32_t dimension, uint32_t index) {
     return reversed_word(reversed_point(directions().reversed[dimension], index));
 }
 
-double sobol_coordinate(uint64_t seed, uint32_t dimension, uint32_t index) {
+uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension) { return scramble_key(seed, dimension); }
+
+double sobol_scrambled(uint64_t key, uint32_t dimension, uint32_t index) {
     if (dimension >= sobol_dimensions) return std::numeric_limits<double>::quiet_NaN();
     const uint32_t *v = directions().reversed[dimension];
     // The point's 32 digits and 32 zeros after them, scrambled together:
     // each digit past the 32nd comes out flipped by a hash of the digits
     // before it, as nested uniform scrambling makes a point's digits past
     // its own uniform.
-    const uint64_t scrambled = nested_scramble(reversed_point(v, index), scramble_key(seed, dimension));
+    const uint64_t scrambled = nested_scramble(reversed_point(v, index), key);
     // The first 52 digits as m: (2 m + 1) 2^-53 is exact and strictly inside (0, 1).
     const uint64_t m = reversed_bits(scrambled) >> 12;
     return static_cast<double>(static_cast<int64_t>(2 * m + 1)) * 0x1p-53;
+}
+
+double sobol_coordinate(uint64_t seed, uint32_t dimension, uint32_t index) {
+    return sobol_scrambled(scramble_key(seed, dimension), dimension, index);
 }
 
 }  // namespace sampling::detail

@@ -38,6 +38,12 @@ uint32_t sobol_point(uint32_t dimension, uint32_t index);
 // at or past sobol_dimensions gives NaN.
 double sobol_coordinate(uint64_t seed, uint32_t dimension, uint32_t index);
 
+// The same in two parts, for a caller that keeps a dimension's key across
+// points: sobol_coordinate(seed, d, i) is
+// sobol_scrambled(sobol_scramble_key(seed, d), d, i).
+uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension);
+double sobol_scrambled(uint64_t key, uint32_t dimension, uint32_t index);
+
 }  // namespace sampling::detail
 
 #endif
