@@ -13,8 +13,12 @@
 // SAMPLING_ERROR_LABEL, for a label past the last); a run until precise
 // must stop with a documented code at a documented count, its outcomes
 // those of one labelled run; the Sobol' indices must be the same on one
-// thread and two, and NaN where the header says.  The runs are kept to a
-// few hundred model calls, so that each input runs fast.
+// thread and two, and NaN where the header says.  Correlations from
+// arbitrary matrices, their repairs and Iman and Conover's reordering must
+// answer with documented codes (the reordering only moving values), and
+// runs under arbitrary plans give coordinates in (0, 1) with the same bits
+// on one thread and two.  The runs are kept to a few hundred model calls,
+// so that each input runs fast.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -251,6 +255,91 @@ void check_sobol(knobs &k, uint64_t seed, const label_model &m, const std::vecto
 
 }  // namespace
 
+// ---- Correlations and plans -----------------------------------------------------
+
+// A planned model: each label of the group through sample_input_dist with a
+// unit uniform, so the outcomes are the coordinates themselves, then once
+// more from its stream.
+struct planned_model {
+    uint32_t labels[4];
+    int k;
+};
+
+void planned(void *context, sample_simulation *sim, double *row) {
+    const auto *m = static_cast<const planned_model *>(context);
+    const sampling_dist unit = dist_unit_uniform();
+    for (int i = 0; i < m->k; ++i) row[i] = sample_input_dist(sim, m->labels[i], &unit);
+    for (int i = 0; i < m->k; ++i) row[m->k + i] = sample_input_dist(sim, m->labels[i], &unit);
+}
+
+// A k x k matrix from the values (whatever they hold), its labels from the
+// knobs: create, the repairs and the reordering answer with a documented
+// code; an accepted correlation drives runs under every plan (and plans
+// that are none) whose coordinates lie in (0, 1) and whose bits do not
+// depend on the thread count.
+void check_correlation(knobs &k, uint64_t seed, const std::vector<double> &values) {
+    const int size = k.count(1, 2);
+    std::vector<double> matrix(static_cast<size_t>(size * size), 1.0);
+    for (size_t i = 0; i < matrix.size() && i < values.size(); ++i) matrix[i] = values[i];
+    if (k.next(1))  // mostly symmetric with a unit diagonal, so that more get past the checks
+        for (int i = 0; i < size; ++i)
+            for (int j = 0; j <= i; ++j)
+                matrix[static_cast<size_t>(j * size + i)] = matrix[static_cast<size_t>(i * size + j)] =
+                    i == j ? 1.0 : std::fmod(matrix[static_cast<size_t>(i * size + j)], 1.0);
+    planned_model m = {{}, size};
+    for (int i = 0; i < size; ++i)
+        m.labels[i] = static_cast<uint32_t>(k.next(3) * 600);  // 4200 is past the last
+    sample_correlation *c = nullptr;
+    const int made = sample_correlation_create(size, m.labels, matrix.data(), &c);
+    require(made == SAMPLING_OK || made == SAMPLING_ERROR_RANGE ||
+            made == SAMPLING_ERROR_NOT_POSITIVE_DEFINITE);
+    require((made == SAMPLING_OK) == (c != nullptr));
+    std::vector<double> repaired(matrix.size());
+    const int nearest = sample_correlation_nearest(size, matrix.data(), repaired.data());
+    require(nearest == SAMPLING_OK || nearest == SAMPLING_ERROR_RANGE);
+    if (nearest == SAMPLING_OK && made != SAMPLING_ERROR_RANGE) {
+        sample_correlation *fixed = nullptr;
+        require(sample_correlation_create(size, m.labels, repaired.data(), &fixed) == SAMPLING_OK);
+        sample_correlation_free(fixed);
+    }
+    std::vector<double> columns(values.begin(), values.end());
+    const int rows = static_cast<int>(columns.size()) / size;
+    std::vector<double> before(columns);
+    const int reordered = array_rank_reorder(columns.data(), rows, size, matrix.data(), seed, 1 + k.next(1));
+    require(reordered == SAMPLING_OK || reordered == SAMPLING_ERROR_RANGE ||
+            reordered == SAMPLING_ERROR_NAN || reordered == SAMPLING_ERROR_NOT_POSITIVE_DEFINITE);
+    for (int j = 0; j < size; ++j) {  // only moved, or not at all
+        auto lo = before.begin() + j * rows, hi = lo + rows;
+        auto now = columns.begin() + j * rows;
+        std::sort(lo, hi, [](double a, double b) { return std::memcmp(&a, &b, 8) < 0; });
+        std::sort(now, now + rows, [](double a, double b) { return std::memcmp(&a, &b, 8) < 0; });
+        require(std::equal(lo, hi, now, [](double a, double b) { return same_bits(a, b); }));
+    }
+    sample_run run;
+    sample_run_init(&run);
+    run.rows_model = planned;
+    run.k = 2 * size;
+    run.context = &m;
+    run.seed = seed;
+    run.first = static_cast<uint64_t>(k.next(8));
+    run.plan = k.count(-1, 2);
+    run.plan_size = k.count(-1, 4);
+    run.correlation = c;
+    const int n = k.count(0, 5);
+    std::vector<double> one(static_cast<size_t>(n * 2 * size) + 1), two(one.size());
+    run.threads = 1;
+    const int status = sample_run_model(&run, one.data(), n);
+    run.threads = 2;
+    require(sample_run_model(&run, two.data(), n) == status && same_bits(one, two, one.size()));
+    const bool bad_plan =
+        run.plan < 0 || run.plan > 2 || (run.plan == SAMPLING_PLAN_LATIN && run.plan_size < 1);
+    require(status == (bad_plan ? SAMPLING_ERROR_RANGE : SAMPLING_OK) || status == SAMPLING_ERROR_LABEL);
+    if (status == SAMPLING_OK)
+        for (int j = 0; j < n * size * 2; ++j)
+            require(one[static_cast<size_t>(j)] > 0 && one[static_cast<size_t>(j)] <= 1);
+    sample_correlation_free(c);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint64_t seed = take<uint64_t>(data, size);
     int count = take<int8_t>(data, size);  // below 1 too
@@ -374,5 +463,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                  half_width = available >= 3 ? values[2] : 0.1;
     check_until(runs, seed, m, p, confidence, half_width);
     check_sobol(runs, seed, m, values);
+    check_correlation(runs, seed, values);
     return 0;
 }
