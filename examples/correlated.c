@@ -14,9 +14,8 @@
  * 1024, one a run; scrambled Sobol' points), and the spread of their means.
  * Each input is its distribution's quantile at the plan's coordinate
  * (sample_input_dist), so the three plans run the same model unchanged.
- * Fifty runs measure an error roughly: the Latin plan's especially, whose
- * rare run with a far draw in the lognormals' top stratum dominates it, so
- * its share moves with the seed (from about 0.1 to 0.45 of the random plan's).
+ * Fifty runs measure an error roughly: the shares move a little with the
+ * seed (the Latin plan's from about 0.10 to 0.12 of the random plan's).
  * The output is the same bytes for any thread count.
  *
  * usage: correlated [simulations [seed [threads]]]

@@ -33,8 +33,11 @@ using sampling::detail::run_plan;
 namespace {
 
 // A generator word as a value in the open interval (0, 1): its top 52 bits
-// and a half, which a double holds exactly.
-double open_unit(uint64_t word) { return (static_cast<double>(word >> 12) + 0.5) * 0x1p-52; }
+// and a half, which a double holds exactly (converted as a signed word,
+// which it fits, for the one instruction).
+double open_unit(uint64_t word) {
+    return (static_cast<double>(static_cast<int64_t>(word >> 12)) + 0.5) * 0x1p-52;
+}
 
 // The value of the label stream's first step, which the plan takes.
 double first_uniform(const input_slot &s) {
@@ -42,16 +45,23 @@ double first_uniform(const input_slot &s) {
     return open_unit(sampling::core::xorshift64(&state));
 }
 
+// u moved by units in the last place until floor(u * N), rounded as a
+// double, is the stratum: rarely needed, so kept out of the common path.
+[[gnu::noinline]] double into_stratum(const run_plan &plan, double u, double low, double high) {
+    while (u * plan.strata >= high) u = std::nextafter(u, 0.0);
+    while (u * plan.strata < low) u = std::nextafter(u, 1.0);
+    return u;
+}
+
 // (stratum + v) / N for v in (0, 1), as (stratum + v) times the rounded
 // 1 / N, moved by the units in the last place its roundings may have taken
 // it out of the stratum: floor(u * N) is the stratum, u * N rounded as a
 // double, and u < 1.
 double in_stratum(const run_plan &plan, uint64_t stratum, double v) {
-    const double low = static_cast<double>(stratum), high = low + 1.0;
-    double u = (low + v) * plan.stratum_width;
-    while (u * plan.strata >= high) u = std::nextafter(u, 0.0);
-    while (u * plan.strata < low) u = std::nextafter(u, 1.0);
-    return u;
+    const double low = static_cast<double>(static_cast<int64_t>(stratum)), high = low + 1.0;
+    const double u = (low + v) * plan.stratum_width;
+    const double at = u * plan.strata;
+    return at >= low && at < high ? u : into_stratum(plan, u, low, high);
 }
 
 // The current simulation's block and offset in it: one step from the

@@ -3,8 +3,8 @@
 //
 // Internal.  A Feistel network on the w bits that hold [0, 2^w), the
 // smallest power of two at or above n: the word is cut into a high and a
-// low half, and each of four rounds XORs into one half a keyed
-// multiply-shift hash of the other, so every round, and the network, is a
+// low half, and each of four rounds XORs into one half a keyed hash of the
+// other, so every round, and the network, is a
 // bijection of [0, 2^w) whatever the key.  A value at or past n is sent
 // through the network again, walking its cycle until it lands in [0, n);
 // the cycle of a point below n returns below n, so the walk is a bijection
@@ -24,6 +24,20 @@ constexpr unsigned permutation_bits(uint64_t n) {
     return w;
 }
 
+// A round's keyed hash of one half: two multiply-xorshift steps, whose
+// high word depends on every bit of the half and the key.  One step alone,
+// ((half ^ key) * C) >> 32, is too near linear on a half of a few bits: two
+// labels' strata in a block then came out correlated (their correlation's
+// variance 3 to 7 times that of independent permutations), which showed in
+// the spread and the bias of a product's mean; with two it is that of
+// independent permutations.
+constexpr uint64_t feistel_round(uint64_t half, uint64_t round_key) {
+    uint64_t h = (half ^ round_key) * UINT64_C(0xD6E8FEB86659FD93);
+    h ^= h >> 32;
+    h *= UINT64_C(0xD6E8FEB86659FD93);
+    return h >> 32;
+}
+
 // One pass of the network on a w-bit word x, w <= 32.
 constexpr uint64_t feistel(uint64_t x, unsigned w, uint64_t key) {
     const unsigned low_bits = w / 2, high_bits = w - low_bits;
@@ -32,9 +46,9 @@ constexpr uint64_t feistel(uint64_t x, unsigned w, uint64_t key) {
     for (uint64_t round = 0; round < 4; ++round) {
         const uint64_t round_key = key + round * UINT64_C(0x9E3779B97F4A7C15);
         if (round % 2 == 0)
-            high ^= (((low ^ round_key) * UINT64_C(0xD6E8FEB86659FD93)) >> 32) & high_mask;
+            high ^= feistel_round(low, round_key) & high_mask;
         else
-            low ^= (((high ^ round_key) * UINT64_C(0xD6E8FEB86659FD93)) >> 32) & low_mask;
+            low ^= feistel_round(high, round_key) & low_mask;
     }
     return high << low_bits | low;
 }
