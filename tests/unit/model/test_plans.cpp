@@ -79,7 +79,8 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
 // Column c of n rows of k.
 std::vector<double> column(const std::vector<double> &rows, int k, int c) {
     std::vector<double> out;
-    for (size_t i = static_cast<size_t>(c); i < rows.size(); i += static_cast<size_t>(k)) out.push_back(rows[i]);
+    for (size_t i = static_cast<size_t>(c); i < rows.size(); i += static_cast<size_t>(k))
+        out.push_back(rows[i]);
     return out;
 }
 
@@ -139,6 +140,33 @@ TEST(Plans, EachLatinBlockPutsOneValueInEachStratum) {
     }
 }
 
+// Two labels' strata in a block are as unrelated as two independent
+// shuffles: the correlation of two random permutations of N has variance
+// 1 / (N - 1), so r^2 (N - 1) averages 1 over the blocks.  A near-linear
+// permutation once gave 2 to 4 here, and a product's mean drifted.
+TEST(Plans, TwoLabelsStrataAreUnrelated) {
+    const label_model m = uniforms({1, 2, 40});
+    const int size = 256, blocks = 300;
+    const std::vector<double> rows = run_rows(run_of(m, 99, latin, size), 0, size * blocks, 0);
+    for (int pair = 0; pair < 2; ++pair) {
+        double sum = 0.0;
+        for (int b = 0; b < blocks; ++b) {
+            double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+            for (int i = b * size; i < (b + 1) * size; ++i) {
+                const double x = std::floor(rows[static_cast<size_t>(i) * 3] * size);
+                const double y =
+                    std::floor(rows[static_cast<size_t>(i) * 3 + 1 + static_cast<size_t>(pair)] * size);
+                sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+            }
+            const double cov = sxy - sx * sy / size,
+                         r = cov / std::sqrt((sxx - sx * sx / size) * (syy - sy * sy / size));
+            sum += r * r * (size - 1);
+        }
+        // Its standard error over 300 blocks is about 0.08.
+        EXPECT_NEAR(sum / blocks, 1.0, 0.35) << "pair " << pair;
+    }
+}
+
 TEST(Plans, ASobolRunOfAPowerOfTwoIsBalanced) {
     const label_model m = uniforms({0, 1, 2, 9, 4095});
     for (uint64_t seed : {UINT64_C(1), UINT64_C(2026)})
@@ -170,7 +198,8 @@ TEST(Plans, ALabelDrawnAgainContinuesItsStream) {
             for (int c = 0; c < 2; ++c) {
                 uint64_t s = sample_input_state(seed, first + static_cast<uint64_t>(j), m.labels[c]);
                 if (plan != sobol) sample_unit_uniform(&s);
-                EXPECT_EQ(rows[static_cast<size_t>(j) * 4 + 2 + static_cast<size_t>(c)], dist_sample(&m.dists[c], &s))
+                EXPECT_EQ(rows[static_cast<size_t>(j) * 4 + 2 + static_cast<size_t>(c)],
+                          dist_sample(&m.dists[c], &s))
                     << "plan " << plan << " row " << j;
             }
     }
@@ -187,8 +216,10 @@ TEST(Plans, ThePlainPlanIsTheFamiliesOwnDraws) {
     for (int j = 0; j < 50; ++j)
         for (int c = 0; c < 2; ++c) {
             uint64_t s = sample_input_state(5, static_cast<uint64_t>(j), m.labels[c]);
-            EXPECT_EQ(rows[static_cast<size_t>(j) * 4 + static_cast<size_t>(c)], dist_sample(&m.dists[c], &s));
-            EXPECT_EQ(rows[static_cast<size_t>(j) * 4 + 2 + static_cast<size_t>(c)], dist_sample(&m.dists[c], &s));
+            EXPECT_EQ(rows[static_cast<size_t>(j) * 4 + static_cast<size_t>(c)],
+                      dist_sample(&m.dists[c], &s));
+            EXPECT_EQ(rows[static_cast<size_t>(j) * 4 + 2 + static_cast<size_t>(c)],
+                      dist_sample(&m.dists[c], &s));
         }
 }
 
@@ -199,11 +230,11 @@ class Correlated : public ::testing::Test {
     static constexpr int k = 5;
     // Targets including 0.9, -0.5 and 0.
     const double target[k * k] = {
-        1.0,  0.9,  -0.5, 0.0,  0.3,   //
-        0.9,  1.0,  -0.4, 0.1,  0.3,   //
-        -0.5, -0.4, 1.0,  0.0,  -0.2,  //
-        0.0,  0.1,  0.0,  1.0,  0.5,   //
-        0.3,  0.3,  -0.2, 0.5,  1.0,
+        1.0,  0.9,  -0.5, 0.0, 0.3,   //
+        0.9,  1.0,  -0.4, 0.1, 0.3,   //
+        -0.5, -0.4, 1.0,  0.0, -0.2,  //
+        0.0,  0.1,  0.0,  1.0, 0.5,   //
+        0.3,  0.3,  -0.2, 0.5, 1.0,
     };
     label_model m;
     sample_correlation *correlation = nullptr;
@@ -225,11 +256,12 @@ TEST_F(Correlated, RanksMoveTogetherAndMarginalsStayExact) {
         for (int c = 0; c < k; ++c) x.push_back(column(rows, k, c));
         for (int i = 0; i < k; ++i) {
             // Above the 1% critical value 1.63 / sqrt(n) only by chance.
-            EXPECT_LT(ks_distance(x[static_cast<size_t>(i)], m.dists[static_cast<size_t>(i)]), 1.63 / std::sqrt(n))
+            EXPECT_LT(ks_distance(x[static_cast<size_t>(i)], m.dists[static_cast<size_t>(i)]),
+                      1.63 / std::sqrt(n))
                 << "plan " << plan << " label " << m.labels[static_cast<size_t>(i)];
             for (int j = 0; j < i; ++j) {
-                const double achieved =
-                    array_rank_correlation(x[static_cast<size_t>(i)].data(), x[static_cast<size_t>(j)].data(), n);
+                const double achieved = array_rank_correlation(x[static_cast<size_t>(i)].data(),
+                                                               x[static_cast<size_t>(j)].data(), n);
                 // The standard error is below 1 / sqrt(n); four of them.
                 EXPECT_NEAR(achieved, target[i * k + j], 4.0 / std::sqrt(n))
                     << "plan " << plan << " pair " << i << ", " << j;
@@ -272,16 +304,20 @@ TEST_F(Correlated, EverySimulationDependsOnSeedAndIndexAlone) {
             const uint64_t first = seed * 37;
             const int n = 130;
             const std::vector<double> whole = run_rows(run, first, n, 1);
-            ASSERT_TRUE(same_bits(run_rows(run, first, n, 3), whole)) << "seed " << seed << " plan " << c.plan;
-            ASSERT_TRUE(same_bits(run_rows(run, first, n, 0), whole)) << "seed " << seed << " plan " << c.plan;
-            const int cut = c.size > 1 ? c.size - static_cast<int>(first % static_cast<uint64_t>(c.size)) : 64;
+            ASSERT_TRUE(same_bits(run_rows(run, first, n, 3), whole))
+                << "seed " << seed << " plan " << c.plan;
+            ASSERT_TRUE(same_bits(run_rows(run, first, n, 0), whole))
+                << "seed " << seed << " plan " << c.plan;
+            const int cut =
+                c.size > 1 ? c.size - static_cast<int>(first % static_cast<uint64_t>(c.size)) : 64;
             std::vector<double> pieces = run_rows(run, first, cut, 1);
             const std::vector<double> rest = run_rows(run, first + static_cast<uint64_t>(cut), n - cut, 2);
             pieces.insert(pieces.end(), rest.begin(), rest.end());
             ASSERT_TRUE(same_bits(pieces, whole)) << "seed " << seed << " plan " << c.plan;
             const int j = static_cast<int>(seed % static_cast<uint64_t>(n));
             const std::vector<double> alone = run_rows(run, first + static_cast<uint64_t>(j), 1, 1);
-            ASSERT_TRUE(same_bits(alone, std::vector<double>(whole.begin() + j * k, whole.begin() + (j + 1) * k)))
+            ASSERT_TRUE(
+                same_bits(alone, std::vector<double>(whole.begin() + j * k, whole.begin() + (j + 1) * k)))
                 << "seed " << seed << " plan " << c.plan << " simulation " << j;
         }
 }
@@ -300,12 +336,9 @@ TEST(Plans, RunsRefuseWhatTheyDoNotTake) {
     int done = -1;
     const struct {
         int plan, size, code;
-    } plans[] = {{3, 0, SAMPLING_ERROR_RANGE},
-                 {-1, 0, SAMPLING_ERROR_RANGE},
-                 {latin, 0, SAMPLING_ERROR_RANGE},
-                 {latin, -5, SAMPLING_ERROR_RANGE},
-                 {sobol, 0, SAMPLING_OK},
-                 {random_plan, -5, SAMPLING_OK}};
+    } plans[] = {{3, 0, SAMPLING_ERROR_RANGE},     {-1, 0, SAMPLING_ERROR_RANGE},
+                 {latin, 0, SAMPLING_ERROR_RANGE}, {latin, -5, SAMPLING_ERROR_RANGE},
+                 {sobol, 0, SAMPLING_OK},          {random_plan, -5, SAMPLING_OK}};
     sample_precision target = {SAMPLING_WATCH_MEAN, 0.5, 0.95, 1.0, 0};
     for (const auto &p : plans) {
         sample_run r = run;
