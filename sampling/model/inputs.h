@@ -68,6 +68,8 @@ struct plan_slot {
     double coordinate;    // the label's correlated coordinate
     uint64_t key_block;   // the Latin block `key` belongs to, + 1
     uint64_t key;         // the Latin permutation's key for (seed, label, block), or the Sobol' scramble's
+    uint64_t point_for;   // the Sobol' point `point` is simulation point_for - 1's
+    uint32_t point;       // its unscrambled bits, reversed
     int place;            // the label's place in the correlation, or -1
 };
 

@@ -94,6 +94,17 @@ double latin_uniform(sample_simulation *sim, plan_slot &p, const input_slot &s) 
     return in_stratum(plan, stratum, first_uniform(s));
 }
 
+// The Sobol' plan's u: the label's scrambled point, its unscrambled bits
+// stepped from the simulation before when the walk has just been there.
+double sobol_uniform(sample_simulation *sim, plan_slot &p, uint32_t label) {
+    using namespace sampling::detail;
+    const auto index = static_cast<uint32_t>(sim->simulation);
+    p.point = index != 0 && p.point_for == index ? sobol_reversed_after(label, index, p.point)
+                                                 : sobol_reversed(label, index);
+    p.point_for = uint64_t{index} + 1;
+    return sobol_of_reversed(p.key, p.point);
+}
+
 // The label's uniform u from its plan, before any correlation.
 double plan_uniform(sample_simulation *sim, uint32_t slot) {
     const run_plan &plan = *sim->plan;
@@ -102,8 +113,7 @@ double plan_uniform(sample_simulation *sim, uint32_t slot) {
         case SAMPLING_PLAN_LATIN:
             return latin_uniform(sim, sim->plan_slots[slot], s);
         case SAMPLING_PLAN_SOBOL:
-            return sampling::detail::sobol_scrambled(sim->plan_slots[slot].key, s.label,
-                                                     static_cast<uint32_t>(sim->simulation));
+            return sobol_uniform(sim, sim->plan_slots[slot], s.label);
         default:
             return first_uniform(s);
     }
@@ -179,7 +189,7 @@ void position_plan(sample_simulation *sim, uint32_t slot, uint32_t label) {
     // Latin plan's is set for each block.
     const uint64_t key = plan.kind == SAMPLING_PLAN_SOBOL ? sobol_scramble_key(plan.seed, label) : 0;
     const int place = plan.correlation != nullptr ? plan.correlation->place[label] : -1;
-    sim->plan_slots[slot] = plan_slot{0, 0, 0.0, 0.0, 0, key, place};
+    sim->plan_slots[slot] = plan_slot{0, 0, 0.0, 0.0, 0, key, 0, 0, place};
 }
 
 }  // namespace sampling::detail

@@ -2,6 +2,7 @@
 // and their nested uniform scramble.
 #include "sampling/rng/sobol_sequence.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -147,17 +148,29 @@ uint32_t sobol_point(uint32_t dimension, uint32_t index) {
 
 uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension) { return scramble_key(seed, dimension); }
 
-double sobol_scrambled(uint64_t key, uint32_t dimension, uint32_t index) {
-    if (dimension >= sobol_dimensions) return std::numeric_limits<double>::quiet_NaN();
-    const uint32_t *v = directions().reversed[dimension];
+uint32_t sobol_reversed(uint32_t dimension, uint32_t index) {
+    return reversed_point(directions().reversed[dimension], index);
+}
+
+uint32_t sobol_reversed_after(uint32_t dimension, uint32_t index, uint32_t before) {
+    // Gray codes of index - 1 and index differ in the bit of index's lowest one.
+    return before ^ directions().reversed[dimension][std::countr_zero(index)];
+}
+
+double sobol_of_reversed(uint64_t key, uint32_t reversed) {
     // The point's 32 digits and 32 zeros after them, scrambled together:
     // each digit past the 32nd comes out flipped by a hash of the digits
     // before it, as nested uniform scrambling makes a point's digits past
     // its own uniform.
-    const uint64_t scrambled = nested_scramble(reversed_point(v, index), key);
+    const uint64_t scrambled = nested_scramble(reversed, key);
     // The first 52 digits as m: (2 m + 1) 2^-53 is exact and strictly inside (0, 1).
     const uint64_t m = reversed_bits(scrambled) >> 12;
     return static_cast<double>(static_cast<int64_t>(2 * m + 1)) * 0x1p-53;
+}
+
+double sobol_scrambled(uint64_t key, uint32_t dimension, uint32_t index) {
+    if (dimension >= sobol_dimensions) return std::numeric_limits<double>::quiet_NaN();
+    return sobol_of_reversed(key, sobol_reversed(dimension, index));
 }
 
 double sobol_coordinate(uint64_t seed, uint32_t dimension, uint32_t index) {

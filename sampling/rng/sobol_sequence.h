@@ -44,6 +44,15 @@ double sobol_coordinate(uint64_t seed, uint32_t dimension, uint32_t index);
 uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension);
 double sobol_scrambled(uint64_t key, uint32_t dimension, uint32_t index);
 
+// And in three, for a caller that walks consecutive points: the point's
+// bits reversed (dimension below sobol_dimensions), point `index` >= 1's
+// from point index - 1's by one XOR (the Gray-code order's step), and the
+// coordinate of a reversed point under a key:
+// sobol_scrambled(key, d, i) is sobol_of_reversed(key, sobol_reversed(d, i)).
+uint32_t sobol_reversed(uint32_t dimension, uint32_t index);
+uint32_t sobol_reversed_after(uint32_t dimension, uint32_t index, uint32_t before);
+double sobol_of_reversed(uint64_t key, uint32_t reversed);
+
 }  // namespace sampling::detail
 
 #endif
