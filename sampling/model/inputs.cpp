@@ -56,6 +56,14 @@ uint64_t *position(sample_simulation *sim, uint32_t label) {
 
 namespace sampling::detail {
 
+void init_plain_run(sample_run *run, void *context, uint64_t seed, uint64_t first, int threads) {
+    sample_run_init(run);
+    run->context = context;
+    run->seed = seed;
+    run->first = first;
+    run->threads = threads;
+}
+
 simulation_walker::simulation_walker(uint64_t seed, uint64_t first, bool pairs, const run_plan *plan)
     : seed_(seed), first_(first), sim_(new (std::nothrow) sample_simulation) {
     if (sim_ == nullptr) return;
@@ -150,16 +158,6 @@ int check_described(const sample_run *run, const double *out, int n) {
     return status != SAMPLING_OK ? status : sampling::detail::check_plan(run->plan, run->plan_size);
 }
 
-// The description the plain labelled runs give, their model aside.
-sample_run plain_run(void *context, uint64_t seed, uint64_t first, int threads) {
-    sample_run run;
-    sample_run_init(&run);
-    run.context = context;
-    run.seed = seed;
-    run.first = first;
-    run.threads = threads;
-    return run;
-}
 
 int run_described(const sample_run *run, double *out, int n) {
     if (run == nullptr) return SAMPLING_ERROR_NULL;
@@ -211,14 +209,16 @@ int sample_run_model(const sample_run *run, double *out, int n) { return run_des
 
 int sample_model_inputs(input_model_fn model, void *context, uint64_t seed, uint64_t first, double *out,
                         int n, int threads) {
-    sample_run run = plain_run(context, seed, first, threads);
+    sample_run run;
+    sampling::detail::init_plain_run(&run, context, seed, first, threads);
     run.model = model;
     return run_described(&run, out, n);
 }
 
 int sample_model_inputs_rows(input_model_rows_fn model, void *context, int k, uint64_t seed, uint64_t first,
                              double *out, int n, int threads) {
-    sample_run run = plain_run(context, seed, first, threads);
+    sample_run run;
+    sampling::detail::init_plain_run(&run, context, seed, first, threads);
     run.rows_model = model;
     run.k = k;
     return run_described(&run, out, n);

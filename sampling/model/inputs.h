@@ -26,8 +26,13 @@
 #include "sampling/streams.h"
 
 struct sample_correlation;
+struct sample_run;
 
 namespace sampling::detail {
+
+// Sets *run to the plain labelled run the older entry points describe:
+// sample_run_init's, with these fields (the model left to the caller).
+void init_plain_run(sample_run *run, void *context, uint64_t seed, uint64_t first, int threads);
 
 // One label of the simulation a thread runs.
 struct input_slot {

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "sampling/model/checks.h"
+#include "sampling/model/inputs.h"
 #include "sampling/model/plans.h"
 #include "sampling/model_runs.h"
 #include "sampling/stats/quantile_ranks.h"
@@ -216,10 +217,7 @@ extern "C" int sample_model_until(input_model_fn model, void *context, uint64_t 
     if (done != nullptr) *done = 0;
     if (model == nullptr) return SAMPLING_ERROR_NULL;
     sample_run run;
-    sample_run_init(&run);
+    sampling::detail::init_plain_run(&run, context, seed, 0, threads);
     run.model = model;
-    run.context = context;
-    run.seed = seed;
-    run.threads = threads;
     return sample_run_until(&run, target, start, limit, out, done);
 }
