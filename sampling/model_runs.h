@@ -228,7 +228,7 @@ int sample_run_model(const sample_run *run, double *out, int n);
  * still gets its coordinate, which then shares that first step: draw a
  * planned label through sample_input_dist first.  A label at or past
  * SAMPLING_INPUT_LABELS: as sample_input (a NaN outcome, SAMPLING_ERROR_LABEL).
- * sim NULL: NaN. */
+ * sim NULL, d NULL or outside its family's domain: NaN. */
 double sample_input_dist(sample_simulation *sim, uint32_t label, const sampling_dist *d);
 
 /* ---- Runs that stop when precise enough ---------------------------------------- */
