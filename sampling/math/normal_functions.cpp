@@ -163,7 +163,7 @@ double mills_pieces_plain(double y) {
     const int j = static_cast<int>((y - central_end) * 2.0);
     const piece &p = table.p[j];
     const double h = y - (0.75 + 0.5 * j);
-    return with_plain_head(p.head, polynomial(p.tail, h), h);
+    return with_plain_head(p.head, series::polynomial_halves(p.tail, h), h);
 }
 
 // Mills' ratio for y >= 5 by the continued fraction.

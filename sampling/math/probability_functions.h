@@ -32,7 +32,7 @@ double normal_quantile_step(double y, double t);
 // The plain forms, for the copula's normal scores (where a few ulps change
 // nothing): the same methods in doubles alone, within 4 ulps
 // (normal_quantile_plain, normal_quantile.cpp: Wichura's approximation
-// without the Newton step) and 1e-15 relative for |x| <= 5, growing with
+// without the Newton step) and 1.3e-15 relative for |x| <= 5, growing with
 // the rounding of x^2 / 2 in the density's exponent to 6e-14 at x = -37
 // (normal_cdf_plain); the same edges as sampling_normal_quantile and
 // normal_cdf.

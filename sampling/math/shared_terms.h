@@ -31,6 +31,19 @@ detail::dd with_head(const detail::dd (&head)[n], double tail, X x) {
     return s;
 }
 
+// c[n-1] x^(n-1) + ... + c[0] in doubles as its even and odd halves, each
+// by Horner's rule in x^2, then even + x odd: two chains of half the length
+// where one would wait on the other (the plain forms').
+template <int n>
+double polynomial_halves(const double (&c)[n], double x) {
+    const double x2 = x * x;
+    const int last_even = (n - 1) / 2 * 2, last_odd = n % 2 == 0 ? n - 1 : n - 2;
+    double even = c[last_even], odd = last_odd > 0 ? c[last_odd] : 0.0;
+    for (int i = last_even - 2; i >= 0; i -= 2) even = even * x2 + c[i];
+    for (int i = last_odd - 2; i >= 1; i -= 2) odd = odd * x2 + c[i];
+    return even + x * odd;
+}
+
 // The same series with its head rounded to doubles, all in doubles: the
 // plain forms' (probability_functions.h).
 template <int n>
