@@ -35,7 +35,8 @@ typedef struct sample_correlation sample_correlation;
  * each label i of the group takes its uniform u_i (from its stream or the
  * run's plan), z_i = Phi^-1(u_i), z' = L z, and its coordinate is
  * Phi(z'_i), which sample_input_dist turns into a value of the label's
- * distribution by its quantile.  L's first row is e_1: the first label's
+ * distribution by its quantile (Phi and its inverse in plain doubles,
+ * within a few ulps: docs/reference.md).  L's first row is e_1: the first label's
  * coordinate is its own u_1.  For continuous marginals the achieved
  * Spearman coefficients are the targets; ties of discrete marginals
  * lower them (docs/reference.md).  Returns SAMPLING_OK; errors, *out left
