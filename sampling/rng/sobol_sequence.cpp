@@ -135,18 +135,17 @@ constexpr uint64_t nested_scramble(uint64_t x, uint64_t key) {
 // their coordinates were far from independent across seeds.
 constexpr uint64_t splitmix_gamma = UINT64_C(0x9E3779B97F4A7C15);
 
-uint64_t scramble_key(uint64_t seed, uint32_t dimension) {
+}  // namespace
+
+uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension) {
     return mixed_seed(mixed_seed(seed) + dimension * splitmix_gamma);
 }
-
-}  // namespace
 
 uint32_t sobol_point(uint32_t dimension, uint32_t index) {
     if (dimension >= sobol_dimensions) return 0;
     return reversed_word(reversed_point(directions().reversed[dimension], index));
 }
 
-uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension) { return scramble_key(seed, dimension); }
 
 uint32_t sobol_reversed(uint32_t dimension, uint32_t index) {
     return reversed_point(directions().reversed[dimension], index);
@@ -168,13 +167,9 @@ double sobol_of_reversed(uint64_t key, uint32_t reversed) {
     return static_cast<double>(static_cast<int64_t>(2 * m + 1)) * 0x1p-53;
 }
 
-double sobol_scrambled(uint64_t key, uint32_t dimension, uint32_t index) {
-    if (dimension >= sobol_dimensions) return std::numeric_limits<double>::quiet_NaN();
-    return sobol_of_reversed(key, sobol_reversed(dimension, index));
-}
-
 double sobol_coordinate(uint64_t seed, uint32_t dimension, uint32_t index) {
-    return sobol_scrambled(scramble_key(seed, dimension), dimension, index);
+    if (dimension >= sobol_dimensions) return std::numeric_limits<double>::quiet_NaN();
+    return sobol_of_reversed(sobol_scramble_key(seed, dimension), sobol_reversed(dimension, index));
 }
 
 }  // namespace sampling::detail

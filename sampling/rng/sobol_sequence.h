@@ -38,17 +38,13 @@ uint32_t sobol_point(uint32_t dimension, uint32_t index);
 // at or past sobol_dimensions gives NaN.
 double sobol_coordinate(uint64_t seed, uint32_t dimension, uint32_t index);
 
-// The same in two parts, for a caller that keeps a dimension's key across
-// points: sobol_coordinate(seed, d, i) is
-// sobol_scrambled(sobol_scramble_key(seed, d), d, i).
-uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension);
-double sobol_scrambled(uint64_t key, uint32_t dimension, uint32_t index);
-
-// And in three, for a caller that walks consecutive points: the point's
+// The same in parts, for a caller that keeps a dimension's key and walks
+// consecutive points: the scramble's key of (seed, dimension), the point's
 // bits reversed (dimension below sobol_dimensions), point `index` >= 1's
 // from point index - 1's by one XOR (the Gray-code order's step), and the
-// coordinate of a reversed point under a key:
-// sobol_scrambled(key, d, i) is sobol_of_reversed(key, sobol_reversed(d, i)).
+// coordinate of a reversed point under a key.  sobol_coordinate(seed, d, i)
+// is sobol_of_reversed(sobol_scramble_key(seed, d), sobol_reversed(d, i)).
+uint64_t sobol_scramble_key(uint64_t seed, uint32_t dimension);
 uint32_t sobol_reversed(uint32_t dimension, uint32_t index);
 uint32_t sobol_reversed_after(uint32_t dimension, uint32_t index, uint32_t before);
 double sobol_of_reversed(uint64_t key, uint32_t reversed);
