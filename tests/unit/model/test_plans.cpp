@@ -288,9 +288,9 @@ TEST_F(Correlated, CoordinatesDoNotDependOnTheOrderLabelsAreAskedIn) {
     }
 }
 
-// Every plan, with and without the correlation, over many seeds: one run
-// on 1, 3 and every thread, the range split at block edges, and single
-// simulations replayed alone, all the same bits.
+// Every plan, with and without the correlation, over many seeds and
+// lengths: one run on 1, 3 and every thread, the range split at block
+// edges, and single simulations replayed alone, all the same bits.
 TEST_F(Correlated, EverySimulationDependsOnSeedAndIndexAlone) {
     struct plan_case {
         int plan, size;
@@ -302,7 +302,10 @@ TEST_F(Correlated, EverySimulationDependsOnSeedAndIndexAlone) {
         for (uint64_t seed = 0; seed < 200; ++seed) {
             const sample_run run = run_of(m, seed, c.plan, c.size, c.correlated ? correlation : nullptr);
             const uint64_t first = seed * 37;
-            const int n = 130;
+            // Lengths from 65 to 365, and for one seed in four from 1000 to
+            // 1200: across the runs' chunks of up to 1024.
+            const int spread = static_cast<int>(seed * 7919 % 300);
+            const int n = seed % 4 == 0 ? 1000 + spread * 2 / 3 : 65 + spread;
             const std::vector<double> whole = run_rows(run, first, n, 1);
             ASSERT_TRUE(same_bits(run_rows(run, first, n, 3), whole))
                 << "seed " << seed << " plan " << c.plan;
@@ -314,11 +317,15 @@ TEST_F(Correlated, EverySimulationDependsOnSeedAndIndexAlone) {
             const std::vector<double> rest = run_rows(run, first + static_cast<uint64_t>(cut), n - cut, 2);
             pieces.insert(pieces.end(), rest.begin(), rest.end());
             ASSERT_TRUE(same_bits(pieces, whole)) << "seed " << seed << " plan " << c.plan;
-            const int j = static_cast<int>(seed % static_cast<uint64_t>(n));
-            const std::vector<double> alone = run_rows(run, first + static_cast<uint64_t>(j), 1, 1);
-            ASSERT_TRUE(
-                same_bits(alone, std::vector<double>(whole.begin() + j * k, whole.begin() + (j + 1) * k)))
-                << "seed " << seed << " plan " << c.plan << " simulation " << j;
+            // Simulations replayed alone: the first, the last, one at random
+            // and those at a chunk's edge.
+            for (int j : {0, n - 1, static_cast<int>(seed % static_cast<uint64_t>(n)), std::min(1023, n - 1),
+                          std::min(1024, n - 1)}) {
+                const std::vector<double> alone = run_rows(run, first + static_cast<uint64_t>(j), 1, 1);
+                ASSERT_TRUE(
+                    same_bits(alone, std::vector<double>(whole.begin() + j * k, whole.begin() + (j + 1) * k)))
+                    << "seed " << seed << " plan " << c.plan << " simulation " << j;
+            }
         }
 }
 
