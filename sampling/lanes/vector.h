@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__) || defined(__AVX2__) || defined(__AVX512F__)
 #include <immintrin.h>
@@ -180,13 +181,19 @@ struct lane<vd> {
         return r;
     }
 
+    // The field of every lane's entry as one vector built from its loads.
+    // Set lane by lane in a loop, the vector is written to memory a lane at a
+    // time and read back whole, and that read waits for the writes.
+    template <class R, class Rows, class Entry, class Field, int... K>
+    static R gather(const Rows &r, Field Entry::*f, std::integer_sequence<int, K...>) {
+        return R{(r.entry[K]->*f)...};
+    }
+
     template <class Rows, class Entry, class Field>
     static auto field(const Rows &r, Field Entry::*f) {
         using R = std::conditional_t<std::is_same_v<Field, double>, vd, vu>;
         if constexpr (!transposed) {
-            R v;
-            for (int k = 0; k < lanes; ++k) v[k] = r.entry[k]->*f;
-            return v;
+            return gather<R>(r, f, std::make_integer_sequence<int, lanes>{});
         } else {
             static constexpr Entry probe{};
             const auto at =
