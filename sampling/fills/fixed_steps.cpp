@@ -74,13 +74,18 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_d
 // A fill of a one-step family (families.h): 1 step a draw, at(setup, u) of
 // the draw's unit uniform u with the setup made once; parameters outside the
 // domain (bad) give NaN draws that take no steps, a fill of 0 steps a draw.
+// A block's uniforms are drawn first, on the vector lanes, and each then
+// becomes its draw in place: the same u, so the same value, as one draw at a
+// time.
 template <typename Setup, typename At>
 void fill_one_step(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, bool bad, Setup setup,
                    At at) {
     if (bad) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
     const auto made = setup();
-    fill_fixed<1>(out, n, threads, seed, ns_per_draw,
-                  [=](uint64_t *s) { return at(made, core::unit_uniform(s)); });
+    fill_blocks<1>(out, n, threads, seed, ns_per_draw, [&](double *o, int count, uint64_t *s) {
+        fill_by_lanes({lane_draw::unit_uniform, 0.0, 0.0}, o, count, s);
+        for (int i = 0; i < count; ++i) o[i] = at(made, o[i]);
+    });
 }
 
 // A fill of the uniform or normal family, drawn in vector lanes.
