@@ -97,17 +97,17 @@ template <class U>
 auto judge_candidate(const gamma_shape *g, int shapes, U &s) {
     using T = typename math::lane_by_bits<U>::type;
     using L = math::lane<T>;
-    const T u1 = unit_step(s);
-    const T u2 = unit_step(s);
-    const T x = normal_from_units(u1, u2);
-    const T u = unit_step(s);
-    const auto squeezed = as_mask(gamma_squeezed(x, u));
+    T u1 = unit_step(s);
+    T u2 = unit_step(s);
+    T x = normal_from_units(u1, u2);
+    T u = unit_step(s);
+    auto squeezed = as_mask(gamma_squeezed(x, u));
     using mask = std::remove_const_t<decltype(squeezed)>;
     candidate<T> c{};
     mask thrown[2] = {}, tested[2] = {}, flags = {};
     T v3[2] = {};
     for (int k = 0; k < shapes; ++k) {
-        const T v = gamma_v(g[k], x);
+        T v = gamma_v(g[k], x);
         thrown[k] = as_mask(v <= 0.0);
         v3[k] = gamma_cube(g[k], v, &c.value[k]);
         tested[k] = ~(squeezed | thrown[k]);  // where the log test decides

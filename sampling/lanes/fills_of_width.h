@@ -48,8 +48,8 @@ struct two_unit_kernel {
     Formula formula;
     template <class U>
     auto operator()(U &s) const {
-        const auto u1 = unit_step(s);
-        const auto u2 = unit_step(s);
+        auto u1 = unit_step(s);
+        auto u2 = unit_step(s);
         return formula(u1, u2);
     }
 };
@@ -85,7 +85,7 @@ int in_rounds(uint64_t &s, int count, uint64_t steps, Step step, Put put) {
             state[0] = s;
             for (int k = 1; k < lanes; ++k) state[k] = detail::jumped(state[k - 1], steps * static_cast<uint64_t>(length));
             for (int j = 0; j < length; ++j) {
-                const auto r = step(state);
+                auto r = step(state);
                 for (int k = 0; k < lanes; ++k) put(i + k * length + j, r, k);
             }
             s = state[lanes - 1];  // where the round's last item left the stream
@@ -175,15 +175,23 @@ void judge_one_at_a_time(const detail::candidate_plan &p, uint64_t s, int count,
     judge_one_by_one(setup_of(p, flags, value0, value1), state, 0, count);
 }
 
-// The candidates in rounds of lanes, as fill_in_lanes draws values.
+// The candidates in rounds of lanes, as fill_in_lanes draws values.  The
+// number of shapes is a constant of each instance, so that the per-shape
+// values are registers, not arrays in memory (about a tenth faster).
+template <int Shapes>
+void judge_rounds(const candidate_setup &c, uint64_t s, int count) {
+    s = nonzero_state(s);
+    const int i = in_rounds(
+        s, count, candidate_steps, [&c](vu &state) { return judge_candidate(c.g, Shapes, state); },
+        [&c](int at, const candidate<vd> &v, int k) { c.out.put(at, v.flags[k], v.value[0][k], v.value[1][k]); });
+    judge_one_by_one(c, s, i, count);
+}
+
 [[gnu::flatten]] void judge_in_lanes(const detail::candidate_plan &p, uint64_t s, int count, uint8_t *flags,
                                      double *value0, double *value1) {
     const candidate_setup c = setup_of(p, flags, value0, value1);
-    s = nonzero_state(s);
-    const int i = in_rounds(
-        s, count, candidate_steps, [&c](vu &state) { return judge_candidate(c.g, c.shapes, state); },
-        [&c](int at, const candidate<vd> &v, int k) { c.out.put(at, v.flags[k], v.value[0][k], v.value[1][k]); });
-    judge_one_by_one(c, s, i, count);
+    if (c.shapes == 1) return judge_rounds<1>(c, s, count);
+    judge_rounds<2>(c, s, count);
 }
 
 detail::lane_functions functions_of_width() { return {lane_fill_of_width, judge_in_lanes}; }

@@ -27,22 +27,37 @@
 #include <arm_neon.h>
 #endif
 
+#include "sampling/lanes/lane_groups.h"
 #include "sampling/math/math_core.h"
 
 namespace sampling {
 namespace {
 
+// SAMPLING_LANE_GROUPS (1 where not defined, or 2) is how many of the
+// vector unit's vectors hold the lanes (lane_groups.h).
+#ifndef SAMPLING_LANE_GROUPS
+#define SAMPLING_LANE_GROUPS 1
+#endif
 constexpr int lanes = SAMPLING_LANES;
-using vd = double __attribute__((vector_size(8 * SAMPLING_LANES)));
-using vu = uint64_t __attribute__((vector_size(8 * SAMPLING_LANES)));
-using vi = int64_t __attribute__((vector_size(8 * SAMPLING_LANES)));
+constexpr int lane_groups = SAMPLING_LANE_GROUPS;
+static_assert(lane_groups == 1 || lane_groups == 2, "lanes in one vector or in a pair");
+constexpr int group_lanes = lanes / lane_groups;  // the lanes of one vector of the unit
+
+// One vector of the unit.
+using gd = double __attribute__((vector_size(8 * group_lanes)));
+using gu = uint64_t __attribute__((vector_size(8 * group_lanes)));
+using gi = int64_t __attribute__((vector_size(8 * group_lanes)));
+// The lanes.
+using vd = std::conditional_t<lane_groups == 1, gd, vector_pair<gd>>;
+using vu = std::conditional_t<lane_groups == 1, gu, vector_pair<gu>>;
+using vi = std::conditional_t<lane_groups == 1, gi, vector_pair<gi>>;
 
 // An entry of two or four doubles, as one vector.
 using v2d = double __attribute__((vector_size(16)));
 using v4d = double __attribute__((vector_size(32)));
 
 // Entries (rows) to fields: f[j][k] = e[k][j], by shuffles.
-#if SAMPLING_LANES == 2
+#if SAMPLING_LANE_GROUPS == 1 && SAMPLING_LANES == 2
 inline void transpose(const v2d (&e)[2], vd (&f)[2]) {
     f[0] = __builtin_shufflevector(e[0], e[1], 0, 2);
     f[1] = __builtin_shufflevector(e[0], e[1], 1, 3);
@@ -53,7 +68,7 @@ inline void transpose(const v4d (&e)[2], vd (&f)[4]) {
     f[2] = __builtin_shufflevector(e[0], e[1], 2, 6);
     f[3] = __builtin_shufflevector(e[0], e[1], 3, 7);
 }
-#elif SAMPLING_LANES == 4
+#elif SAMPLING_LANE_GROUPS == 1 && SAMPLING_LANES == 4
 inline void transpose(const v2d (&e)[4], vd (&f)[2]) {
     const vd ab = __builtin_shufflevector(e[0], e[1], 0, 1, 2, 3), cd = __builtin_shufflevector(e[2], e[3], 0, 1, 2, 3);
     f[0] = __builtin_shufflevector(ab, cd, 0, 2, 4, 6);
@@ -67,7 +82,7 @@ inline void transpose(const v4d (&e)[4], vd (&f)[4]) {
     f[2] = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
     f[3] = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
-#elif SAMPLING_LANES == 8
+#elif SAMPLING_LANE_GROUPS == 1 && SAMPLING_LANES == 8
 inline void transpose(const v2d (&e)[8], vd (&f)[2]) {
     const v4d ab = __builtin_shufflevector(e[0], e[1], 0, 1, 2, 3), cd = __builtin_shufflevector(e[2], e[3], 0, 1, 2, 3);
     const v4d ef = __builtin_shufflevector(e[4], e[5], 0, 1, 2, 3), gh = __builtin_shufflevector(e[6], e[7], 0, 1, 2, 3);
@@ -94,21 +109,30 @@ inline void transpose(const v4d (&e)[8], vd (&f)[4]) {
 }
 #endif
 
-// Whether any lane of a comparison's result is true: one test instruction
+// Whether any lane of one vector of the unit is true: one test instruction
 // where the vector unit has one.
-inline bool any(vi mask) {
-#if SAMPLING_LANES == 8 && defined(__AVX512F__)
+inline bool any_of_group(gi mask) {
+#if SAMPLING_LANES / SAMPLING_LANE_GROUPS == 8 && defined(__AVX512F__)
     const __m512i m = std::bit_cast<__m512i>(mask);
     return _mm512_test_epi64_mask(m, m) != 0;
-#elif SAMPLING_LANES == 4 && defined(__AVX__)
+#elif SAMPLING_LANES / SAMPLING_LANE_GROUPS == 4 && defined(__AVX__)
     const __m256i m = std::bit_cast<__m256i>(mask);
     return _mm256_testz_si256(m, m) == 0;
-#elif SAMPLING_LANES == 2 && defined(__SSE2__)
+#elif SAMPLING_LANES / SAMPLING_LANE_GROUPS == 2 && defined(__SSE2__)
     return _mm_movemask_pd(std::bit_cast<__m128d>(mask)) != 0;
 #else
     int64_t seen = 0;
-    for (int k = 0; k < lanes; ++k) seen |= mask[k];
+    for (int k = 0; k < group_lanes; ++k) seen |= mask[k];
     return seen != 0;
+#endif
+}
+
+// Whether any lane of a comparison's result is true.
+inline bool any(vi mask) {
+#if SAMPLING_LANE_GROUPS == 1
+    return any_of_group(mask);
+#else
+    return any_of_group(mask.first | mask.second);
 #endif
 }
 
@@ -126,11 +150,11 @@ template <>
 struct lane<vd> {
     using bits_type = vu;
     using int_type = vi;
-    static vu bits(vd x) { return std::bit_cast<vu>(x); }
-    static vd from_bits(vu b) { return std::bit_cast<vd>(b); }
+    static vu bits(vd x) { return lane_cast<vu>(x); }
+    static vd from_bits(vu b) { return lane_cast<vd>(b); }
     static bool any(vi mask) { return sampling::any(mask); }
-    static vi to_signed(vu b) { return std::bit_cast<vi>(b); }
-    static vu to_unsigned(vi k) { return std::bit_cast<vu>(k); }
+    static vi to_signed(vu b) { return lane_cast<vi>(b); }
+    static vu to_unsigned(vi k) { return lane_cast<vu>(k); }
     // 1.5 * 2^52 + k has k in its low bits for |k| < 2^51; both steps exact.
     static vd small_to_double(vi k) { return from_bits(to_unsigned(k) + round_shift_bits) - round_shift; }
     // 2^52 + w has w in its low 32 bits; both steps exact.
@@ -150,7 +174,7 @@ struct lane<vd> {
     // field j of every lane's entry).  AVX2 has 16 vector registers, too few
     // to hold the fields of a table beside the math: there each field is
     // loaded lane by lane where it is used (measured: bench/lane_paths).
-    static constexpr bool transposed = lanes != 4;
+    static constexpr bool transposed = group_lanes != 4;
 
     template <class Entry>
     struct fields {
@@ -181,19 +205,14 @@ struct lane<vd> {
         return r;
     }
 
-    // The field of every lane's entry as one vector built from its loads.
-    // Set lane by lane in a loop, the vector is written to memory a lane at a
-    // time and read back whole, and that read waits for the writes.
-    template <class R, class Rows, class Entry, class Field, int... K>
-    static R gather(const Rows &r, Field Entry::*f, std::integer_sequence<int, K...>) {
-        return R{(r.entry[K]->*f)...};
-    }
-
     template <class Rows, class Entry, class Field>
     static auto field(const Rows &r, Field Entry::*f) {
         using R = std::conditional_t<std::is_same_v<Field, double>, vd, vu>;
         if constexpr (!transposed) {
-            return gather<R>(r, f, std::make_integer_sequence<int, lanes>{});
+            // One vector built from its loads: set lane by lane in a loop, the
+            // vector is written to memory a lane at a time and read back whole,
+            // a read that waits for the writes.
+            return from_lanes<R>([&r, f](int k) { return r.entry[k]->*f; }, std::make_integer_sequence<int, lanes>{});
         } else {
             static constexpr Entry probe{};
             const auto at =

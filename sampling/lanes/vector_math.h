@@ -33,12 +33,21 @@ struct draw_math<vd> {
         for (int k = 0; k < lanes; ++k) r[k] = f(x[k]);
         return r;
     }
+    // r with f(x) in the special lanes, one vector of the unit at a time.
     template <class F>
-    static vd patch(vd r, vi special, vd x, F f) {
-        if (any(special))
-            for (int k = 0; k < lanes; ++k)
+    static gd patch_group(gd r, gi special, gd x, F f) {
+        if (any_of_group(special))
+            for (int k = 0; k < group_lanes; ++k)
                 if (special[k]) r[k] = f(x[k]);
         return r;
+    }
+    template <class F>
+    static vd patch(vd r, vi special, vd x, F f) {
+#if SAMPLING_LANE_GROUPS == 1
+        return patch_group(r, special, x, f);
+#else
+        return {patch_group(r.first, special.first, x.first, f), patch_group(r.second, special.second, x.second, f)};
+#endif
     }
 
 #if SAMPLING_SYSTEM_MATH
@@ -49,37 +58,45 @@ struct draw_math<vd> {
     // The common path takes a normal x > 0.
     static vd log(vd x) {
         using L = math::lane<vd>;
-        const vu ix = L::bits(x);
-        const vi special = ix - 0x0010000000000000u >= 0x7ff0000000000000u - 0x0010000000000000u;
+        vu ix = L::bits(x);
+        vi special = ix - 0x0010000000000000u >= 0x7ff0000000000000u - 0x0010000000000000u;
         return patch(math::log_from(math::log_reduce<vd>(ix, 0)), special, x, math::log);
     }
     // The common path takes x in [exp_smallest, exp_largest] with a normal result.
     static vd exp(vd x) {
-        const math::exp_parts<vd> p = math::exp_split(x, vd{});
-        const vi special = (x > math::exp_largest) | (x < math::exp_smallest) | (x != x) | (p.k > 1023) |
+        math::exp_parts<vd> p = math::exp_split(x, vd{});
+        vi special = (x > math::exp_largest) | (x < math::exp_smallest) | (x != x) | (p.k > 1023) |
                            (p.k <= -1022);
         return patch(math::exp_scale_normal(p), special, x, math::exp);
     }
     // The common path takes 2^-26 <= |x| <= 32.
     static vd sin(vd x) {
         using L = math::lane<vd>;
-        const vd ax = L::from_bits(L::bits(x) & 0x7fffffffffffffffu);
-        const vi special = (ax < 0x1p-26) | (ax > 32.0) | (x != x);
+        vd ax = L::from_bits(L::bits(x) & 0x7fffffffffffffffu);
+        vi special = (ax < 0x1p-26) | (ax > 32.0) | (x != x);
         return patch(math::sin_reduced(x), special, x, math::sin);
     }
 #endif
 
-    static vd sqrt(vd x) {
-#if SAMPLING_LANES == 8 && defined(__AVX512F__)
-        return std::bit_cast<vd>(_mm512_maskz_sqrt_pd(0xff, std::bit_cast<__m512d>(x)));
-#elif SAMPLING_LANES == 4 && defined(__AVX__)
-        return std::bit_cast<vd>(_mm256_sqrt_pd(std::bit_cast<__m256d>(x)));
-#elif SAMPLING_LANES == 2 && defined(__SSE2__)
-        return std::bit_cast<vd>(_mm_sqrt_pd(std::bit_cast<__m128d>(x)));
-#elif SAMPLING_LANES == 2 && defined(__aarch64__) && defined(__ARM_NEON)
-        return std::bit_cast<vd>(vsqrtq_f64(std::bit_cast<float64x2_t>(x)));
+    static gd sqrt_of_group(gd x) {
+#if SAMPLING_LANES / SAMPLING_LANE_GROUPS == 8 && defined(__AVX512F__)
+        return std::bit_cast<gd>(_mm512_maskz_sqrt_pd(0xff, std::bit_cast<__m512d>(x)));
+#elif SAMPLING_LANES / SAMPLING_LANE_GROUPS == 4 && defined(__AVX__)
+        return std::bit_cast<gd>(_mm256_sqrt_pd(std::bit_cast<__m256d>(x)));
+#elif SAMPLING_LANES / SAMPLING_LANE_GROUPS == 2 && defined(__SSE2__)
+        return std::bit_cast<gd>(_mm_sqrt_pd(std::bit_cast<__m128d>(x)));
+#elif SAMPLING_LANES / SAMPLING_LANE_GROUPS == 2 && defined(__aarch64__) && defined(__ARM_NEON)
+        return std::bit_cast<gd>(vsqrtq_f64(std::bit_cast<float64x2_t>(x)));
 #else
-        return each(x, [](double v) { return std::sqrt(v); });
+        for (int k = 0; k < group_lanes; ++k) x[k] = std::sqrt(x[k]);
+        return x;
+#endif
+    }
+    static vd sqrt(vd x) {
+#if SAMPLING_LANE_GROUPS == 1
+        return sqrt_of_group(x);
+#else
+        return {sqrt_of_group(x.first), sqrt_of_group(x.second)};
 #endif
     }
 };

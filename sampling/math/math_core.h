@@ -14,6 +14,11 @@
 // scalar function.
 //
 // The methods and their error bounds are described in math.cpp.
+//
+// The values these functions keep along the way are plain locals, not const:
+// on AVX2 the lanes are a struct of two vectors (lanes/lane_groups.h), and
+// GCC keeps a const local of a struct type in memory rather than in
+// registers.
 #ifndef SAMPLING_MATH_CORE_H
 #define SAMPLING_MATH_CORE_H
 
@@ -77,15 +82,15 @@ struct pair {
 // a + b exactly, for any a and b (6 operations).
 template <class T>
 pair<T> two_sum(T a, T b) {
-    const T s = a + b;
-    const T bb = s - a;
+    T s = a + b;
+    T bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // a + b exactly, when a is 0 or the exponent of a is at least that of b.
 template <class T>
 pair<T> fast_two_sum(T a, T b) {
-    const T s = a + b;
+    T s = a + b;
     return {s, b - (s - a)};
 }
 
@@ -100,7 +105,7 @@ struct rounded {
 template <class T>
 rounded<T> round_to_integer(T v) {
     using L = lane<T>;
-    const T s = v + round_shift;
+    T s = v + round_shift;
     return {s - round_shift, L::to_signed(L::bits(s) - round_shift_bits)};
 }
 
@@ -121,18 +126,18 @@ template <class T>
 log_reduced<T> log_reduce(typename lane<T>::bits_type ix, int64_t k0) {
     using L = lane<T>;
     using E = t::log_entry;
-    const auto offset = ix - log_offset;
-    const auto k = (L::to_signed(offset) >> 52) + k0;
-    const auto i = (offset >> 45) & 127u;
-    const auto iz = ix - (offset & 0xfff0000000000000u);
+    auto offset = ix - log_offset;
+    auto k = (L::to_signed(offset) >> 52) + k0;
+    auto i = (offset >> 45) & 127u;
+    auto iz = ix - (offset & 0xfff0000000000000u);
     const auto &e = L::lookup(t::log_table, i);
-    const T z = L::from_bits(iz);
+    T z = L::from_bits(iz);
     // z_hi: z without its low 21 bits, or all of z where c is 1, so that
     // there r_lo is 0 and r_hi = z - 1 whole (no cancellation near 1).
-    const T z_hi = L::from_bits(iz & L::field(e, &E::z_mask));
-    const T z_lo = z - z_hi;
-    const T c = L::field(e, &E::c);
-    const T kd = L::small_to_double(k);
+    T z_hi = L::from_bits(iz & L::field(e, &E::z_mask));
+    T z_lo = z - z_hi;
+    T c = L::field(e, &E::c);
+    T kd = L::small_to_double(k);
     return {kd * t::ln2_hi + L::field(e, &E::logc_hi), kd * t::ln2_lo + L::field(e, &E::logc_lo), z_hi * c - 1.0,
             z_lo * c};
 }
@@ -143,8 +148,8 @@ log_reduced<T> log_reduce(typename lane<T>::bits_type ix, int64_t k0) {
 // powers of r^2, a shorter chain of dependent operations than Horner's.
 template <class T>
 T log_series(T r, T r2) {
-    const T a = 0x1.5555555555555p-2 /* 1/3 */ + r * -0x1p-2 /* -1/4 */;
-    const T b = 0x1.999999999999ap-3 /* 1/5 */ + r * -0x1.5555555555555p-3 /* -1/6 */;
+    T a = 0x1.5555555555555p-2 /* 1/3 */ + r * -0x1p-2 /* -1/4 */;
+    T b = 0x1.999999999999ap-3 /* 1/5 */ + r * -0x1.5555555555555p-3 /* -1/6 */;
     return a + r2 * (b + r2 * 0x1.2492492492492p-3 /* 1/7 */);
 }
 
@@ -152,10 +157,10 @@ T log_series(T r, T r2) {
 // (then r_lo is 0 too) or larger than r_hi; r_lo joins the small terms.
 template <class T>
 T log_from(const log_reduced<T> &g) {
-    const T r = g.r_hi + g.r_lo;
-    const T rr = r * r;
-    const T p = rr * -0x1p-1 /* -1/2 */ + (rr * r) * log_series(r, rr);
-    const pair<T> a = fast_two_sum(g.t, g.r_hi);
+    T r = g.r_hi + g.r_lo;
+    T rr = r * r;
+    T p = rr * -0x1p-1 /* -1/2 */ + (rr * r) * log_series(r, rr);
+    pair<T> a = fast_two_sum(g.t, g.r_hi);
     return a.hi + (p + ((g.small + g.r_lo) + a.lo));
 }
 
@@ -176,16 +181,16 @@ template <class T>
 exp_parts<T> exp_split(T x, T xl) {
     using L = lane<T>;
     using E = t::exp_entry;
-    const rounded<T> n = round_to_integer(x * t::inv_ln2_128);
-    const T r = (x - n.value * t::ln2_128_hi) - (n.value * t::ln2_128_lo - xl);
+    rounded<T> n = round_to_integer(x * t::inv_ln2_128);
+    T r = (x - n.value * t::ln2_128_hi) - (n.value * t::ln2_128_lo - xl);
     // exp_hi (e^r - 1) + exp_lo = (exp_lo + exp_hi r) + (exp_hi r^2) q(r),
     // q(r) = (1/2 + r/6) + r^2 (1/24 + r/120) by Estrin's scheme.
-    const T r2 = r * r;
-    const T q = (0x1p-1 /* 1/2 */ + r * 0x1.5555555555555p-3 /* 1/6 */) +
+    T r2 = r * r;
+    T q = (0x1p-1 /* 1/2 */ + r * 0x1.5555555555555p-3 /* 1/6 */) +
                 r2 * (0x1.5555555555555p-5 /* 1/24 */ + r * 0x1.1111111111111p-7 /* 1/120 */);
     const auto &e = L::lookup(t::exp_table, L::to_unsigned(n.n & 127));
-    const T hi = L::field(e, &E::hi);
-    const T tail = (L::field(e, &E::lo) + hi * r) + (hi * r2) * q;
+    T hi = L::field(e, &E::hi);
+    T tail = (L::field(e, &E::lo) + hi * r) + (hi * r2) * q;
     return {hi, tail, n.n >> 7};
 }
 
@@ -203,23 +208,23 @@ template <class T>
 T sin_reduced(T x) {
     using L = lane<T>;
     using E = t::sin_entry;
-    const rounded<T> n = round_to_integer(x * t::inv_pi64);
-    const T a = x - n.value * t::pi64_1;
-    const pair<T> b = two_sum(a, -(n.value * t::pi64_2));
-    const pair<T> r = fast_two_sum(b.hi, b.lo - n.value * t::pi64_3);
+    rounded<T> n = round_to_integer(x * t::inv_pi64);
+    T a = x - n.value * t::pi64_1;
+    pair<T> b = two_sum(a, -(n.value * t::pi64_2));
+    pair<T> r = fast_two_sum(b.hi, b.lo - n.value * t::pi64_3);
     const auto &e = L::lookup(t::sin_table, L::to_unsigned(n.n & 127));
-    const T s_hi = L::field(e, &E::s_hi), s_lo = L::field(e, &E::s_lo);
-    const T c_hi = L::field(e, &E::c_hi), c_lo = L::field(e, &E::c_lo);
-    const T r1 = L::from_bits(L::bits(r.hi) & 0xffffff0000000000u);
-    const T r2 = r.hi - r1;
-    const pair<T> lead = fast_two_sum(s_hi, c_hi * r1);
-    const T z = r.hi * r.hi;
-    const T cos_m1 = z * (-0x1p-1 /* -1/2 */ +
+    T s_hi = L::field(e, &E::s_hi), s_lo = L::field(e, &E::s_lo);
+    T c_hi = L::field(e, &E::c_hi), c_lo = L::field(e, &E::c_lo);
+    T r1 = L::from_bits(L::bits(r.hi) & 0xffffff0000000000u);
+    T r2 = r.hi - r1;
+    pair<T> lead = fast_two_sum(s_hi, c_hi * r1);
+    T z = r.hi * r.hi;
+    T cos_m1 = z * (-0x1p-1 /* -1/2 */ +
                           z * (0x1.5555555555555p-5 /* 1/24 */ +
                                z * (-0x1.6c16c16c16c17p-10 /* -1/720 */ + z * 0x1.a01a01a01a01ap-16 /* 1/40320 */)));
-    const T sin_m = (z * r.hi) * (-0x1.5555555555555p-3 /* -1/6 */ +
+    T sin_m = (z * r.hi) * (-0x1.5555555555555p-3 /* -1/6 */ +
                                   z * (0x1.1111111111111p-7 /* 1/120 */ + z * -0x1.a01a01a01a01ap-13 /* -1/5040 */));
-    const T rest = ((s_lo + c_hi * r2) + (c_lo * r.hi + c_hi * r.lo)) + (s_hi * cos_m1 + (c_hi + c_lo) * sin_m);
+    T rest = ((s_lo + c_hi * r2) + (c_lo * r.hi + c_hi * r.lo)) + (s_hi * cos_m1 + (c_hi + c_lo) * sin_m);
     return lead.hi + (lead.lo + rest);
 }
 
