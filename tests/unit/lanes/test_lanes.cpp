@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "lane_cases.h"
 
@@ -25,6 +26,19 @@ TEST(Lanes, EveryPathEqualsTheSingleDraws) {
                 for (uint64_t seed : seeds) EXPECT_EQ(mismatch(path, c.request, n, seed, c.name), "");
 }
 
+// Many seeds at the edges of the rounds: eight lanes of 8 draws (64) are the
+// shortest round of the widest path, eight of 1024 the longest; what is left
+// is drawn one at a time.
+TEST(Lanes, EveryPathEqualsTheSingleDrawsOverManySeeds) {
+    const int edges[] = {63, 64, 65, 127, 4096 + 7, 8191, 8192, 8193};
+    for (uint64_t k = 0; k < 300; ++k) {
+        const uint64_t seed = 0x9E3779B97F4A7C15u * (k + 1);
+        const int n = edges[k % std::size(edges)];
+        for (lane_path path : available_paths())
+            for (const lane_case &c : cases) ASSERT_EQ(mismatch(path, c.request, n, seed, c.name), "");
+    }
+}
+
 // The gamma family's candidates on every path against one at a time; the
 // fills' tests hold one at a time to the single draws (every gamma and beta
 // fill on several threads equals them).
@@ -37,7 +51,8 @@ TEST(Lanes, EveryPathJudgesCandidatesAsOneAtATime) {
 
 // Words that only a crafted state gives: an angle below 2^-26, where sin
 // returns its argument (u2 = 2^-64), and u1 = 1, where the radius is -0.
-// Each is placed at a value well inside a lane other than the first.
+// Each is placed well inside a lane other than the first, once in the first
+// vector of a pair of vectors and once in the second.
 TEST(Lanes, RareUnitsInsideALane) {
     struct rare {
         const char *name;
@@ -46,19 +61,20 @@ TEST(Lanes, RareUnitsInsideALane) {
         double largest;  // the unit normal there is at most this in magnitude
     };
     const rare rares[] = {{"tiny angle", 2, 1, 1e-17}, {"u1 = 1", 1, ~uint64_t{0}, 0.0}};
-    const int n = 4099, at = 1500;
+    const int n = 4099;
     for (const rare &w : rares)
-        for (lane_draw d : {lane_draw::unit_normal, lane_draw::normal, lane_draw::lognormal}) {
-            const lane_request r{d, 0.0, 1.0};
-            // The state `m` steps before the one that gives the word.
-            const uint64_t m = steps_per_draw(r) * at + w.unit - 1;
-            uint64_t seed = stream::state_before(w.word);
-            sample_jump(~uint64_t{0} - m, &seed);  // m steps back: the period is 2^64 - 1
-            uint64_t there = seed;
-            sample_jump(2 * static_cast<uint64_t>(at), &there);
-            ASSERT_LE(std::fabs(sample_unit_normal(&there)), w.largest) << w.name;
-            for (lane_path path : available_paths()) EXPECT_EQ(mismatch(path, r, n, seed, w.name), "");
-        }
+        for (int at : {1500, 3300})
+            for (lane_draw d : {lane_draw::unit_normal, lane_draw::normal, lane_draw::lognormal}) {
+                const lane_request r{d, 0.0, 1.0};
+                // The state `m` steps before the one that gives the word.
+                const uint64_t m = steps_per_draw(r) * at + w.unit - 1;
+                uint64_t seed = stream::state_before(w.word);
+                sample_jump(~uint64_t{0} - m, &seed);  // m steps back: the period is 2^64 - 1
+                uint64_t there = seed;
+                sample_jump(2 * static_cast<uint64_t>(at), &there);
+                ASSERT_LE(std::fabs(sample_unit_normal(&there)), w.largest) << w.name;
+                for (lane_path path : available_paths()) EXPECT_EQ(mismatch(path, r, n, seed, w.name), "");
+            }
 }
 
 }  // namespace
