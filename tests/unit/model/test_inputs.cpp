@@ -263,9 +263,9 @@ TEST(Inputs, AWalkerOnReusedMemoryGivesTheSameBits) {
             for (int threads : {1, 3}) {
                 std::vector<double> got(static_cast<size_t>(n) * width);
                 leave_garbage_on_the_heap();
-                ASSERT_EQ(sample_model_inputs_rows(m.run, nullptr, width, seed, first, got.data(), n, threads),
-                          SAMPLING_OK)
-                    << m.name;
+                const int status =
+                    sample_model_inputs_rows(m.run, nullptr, width, seed, first, got.data(), n, threads);
+                ASSERT_EQ(status, SAMPLING_OK) << m.name;
                 expect_same_bits(got, expected, m.name + " n=" + std::to_string(n));
             }
         }
