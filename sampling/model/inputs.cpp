@@ -17,7 +17,6 @@
 using sampling::detail::input_slot;
 using sampling::detail::jumped;
 using sampling::detail::next_stream;
-using sampling::detail::next_stream_in_place;
 using sampling::detail::run_stream_start;
 
 namespace {
@@ -34,7 +33,7 @@ uint64_t *position(sample_simulation *sim, uint32_t label) {
     input_slot &s = sim->slots[sim->used];
     const uint64_t rows = sim->rows_into_chunk * sim->stride;
     s.start[0] = jumped(sim->chunk_start, (rows << SAMPLING_MODEL_STREAM_BITS) + label_offset(label));
-    if (sim->stride == 2) s.start[1] = next_stream(s.start[0]);
+    s.start[1] = next_stream(s.start[0]);
     s.label = label;
     s.state = s.start[label >= sim->b_lo && label < sim->b_hi ? 1 : 0];
     if (sim->plan != nullptr) sampling::detail::position_plan(sim, sim->used, label);
@@ -70,6 +69,10 @@ simulation_walker::simulation_walker(uint64_t seed, uint64_t first, bool pairs, 
     // The slots are left as they are: one is read only once positioned.
     std::memset(sim_->index, 0, sizeof sim_->index);
     sim_->used = 0;
+    // A plain walk reads every label from A and clears bad_label after each
+    // call: both start as a call of begin_call() leaves them.
+    sim_->b_lo = sim_->b_hi = 0;
+    sim_->bad_label = false;
     sim_->stride = pairs ? 2 : 1;
     sim_->plan = plan;
     sim_->latin.simulation = UINT64_MAX;
@@ -95,17 +98,16 @@ using sampling::detail::simulation_walker;
 template <typename Simulate>
 struct input_walker {
     simulation_walker w;
-    Simulate simulate;  // simulate(j, sim): runs simulation j, false if it asked for a bad label
+    Simulate simulate;  // simulate(j, sim): runs simulation j
     std::atomic<bool> *failed;
 
     bool ready() const { return w.ready(); }
 
     void walk(int lo, int hi) {
-        for (int j = lo; j < hi; ++j) {
-            w.enter(j);
-            simulate(j, w.begin_call());
-            if (w.failed()) failed->store(true, std::memory_order_relaxed);
-        }
+        w.walk_plain(lo, hi, [this](int j, sample_simulation *sim) {
+            simulate(j, sim);
+            if (sim->bad_label) failed->store(true, std::memory_order_relaxed);
+        });
     }
 };
 

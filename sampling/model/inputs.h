@@ -36,7 +36,9 @@ void init_plain_run(sample_run *run, void *context, uint64_t seed, uint64_t firs
 
 // One label of the simulation a thread runs.
 struct input_slot {
-    uint64_t start[2];  // where the label starts in the row's A (and B) simulation
+    // Where the label starts in the row's A and B simulations; in a plain
+    // walk, where it starts in this row and the next.
+    uint64_t start[2];
     uint64_t state;     // what the model draws from: sample_input returns its address
     uint32_t label;
 };
@@ -133,9 +135,17 @@ class simulation_walker {
     sample_simulation *begin_call(uint32_t b_lo = 0, uint32_t b_hi = 0);
     bool failed() const { return sim_->bad_label; }
 
+    // Rows [lo, hi) of a plain walk (no pairs): call(row, sim) for each in
+    // turn, the row entered as by enter and begin_call, with only what one
+    // call a row needs.  sim->bad_label tells call whether the model asked
+    // for a bad label; it is cleared for the next row.
+    template <typename Call>
+    void walk_plain(int lo, int hi, const Call &call);
+
    private:
     void begin_chunk(int row);
     void next_row();
+    void next_plain_row();
 
     uint64_t seed_, first_;
     int row_ = -2;                            // the current row; none yet
@@ -146,23 +156,56 @@ class simulation_walker {
 // Inline: both run for every row, the first for every label the model uses.
 
 inline void simulation_walker::next_row() {
+    if (sim_->stride == 1) {
+        next_plain_row();
+        return;
+    }
     ++sim_->rows_into_chunk;
     input_slot *const slots = sim_->slots;
     const uint32_t used = sim_->used;
-    if (sim_->stride == 1) {
-        // One model call a row, which reads every label from its start: the
-        // state is set here, and begin_call has nothing to do.
-        for (uint32_t i = 0; i < used; ++i) {
-            next_stream_in_place(&slots[i].start[0]);
-            slots[i].state = slots[i].start[0];
-        }
-    } else {
-        // Pairs of rows: the next A simulation follows this row's B.
-        for (uint32_t i = 0; i < used; ++i) {
-            slots[i].start[0] = next_stream(slots[i].start[1]);
-            slots[i].start[1] = next_stream(slots[i].start[0]);
-        }
+    // Pairs of rows: the next A simulation follows this row's B.
+    for (uint32_t i = 0; i < used; ++i) {
+        slots[i].start[0] = next_stream(slots[i].start[1]);
+        slots[i].start[1] = next_stream(slots[i].start[0]);
     }
+}
+
+// One model call a row, which reads every label from its start: the state
+// is set here, and begin_call has nothing to do.  start[1] is the next row's
+// start, worked out a row ahead, so the model never waits for its lookups;
+// it is never zero (a step's image), so the step needs no test.  Only a
+// plan reads start[0], the row's start, once the model has drawn.
+inline void simulation_walker::next_plain_row() {
+    ++sim_->rows_into_chunk;
+    input_slot *const slots = sim_->slots;
+    const uint32_t used = sim_->used;
+    if (sim_->plan != nullptr)
+        for (uint32_t i = 0; i < used; ++i) slots[i].start[0] = slots[i].start[1];
+    for (uint32_t i = 0; i < used; ++i) {
+        slots[i].state = slots[i].start[1];
+        next_nonzero_stream_in_place(&slots[i].start[1]);
+    }
+}
+
+template <typename Call>
+void simulation_walker::walk_plain(int lo, int hi, const Call &call) {
+    if (lo >= hi) return;
+    sample_simulation *const sim = sim_.get();
+    const auto run = [this, sim, &call](int row) {
+        sim->simulation = first_ + static_cast<uint64_t>(row);
+        call(row, sim);
+        sim->bad_label = false;
+    };
+    if (lo == row_ + 1)
+        next_plain_row();
+    else
+        begin_chunk(lo);
+    run(lo);
+    for (int row = lo + 1; row < hi; ++row) {
+        next_plain_row();
+        run(row);
+    }
+    row_ = hi - 1;
 }
 
 inline sample_simulation *simulation_walker::begin_call(uint32_t b_lo, uint32_t b_hi) {

@@ -32,20 +32,20 @@ inline uint64_t next_stream(uint64_t state) {
     return r;
 }
 
-// The same step for a state in memory, *state = next_stream(*state).  On a
-// little-endian machine the bytes are read straight from memory, one load
-// each instead of a shift and a mask: the runs move every label this way.
-inline void next_stream_in_place(uint64_t *state) {
+// The same step for a nonzero state in memory, *state = next_stream(*state).
+// On a little-endian machine the bytes are read straight from memory, one
+// load each instead of a shift and a mask: the runs move every label this
+// way.  A step's image is never zero, so a state that has been stepped once
+// needs no test.
+inline void next_nonzero_stream_in_place(uint64_t *state) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (*state != 0) {
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(state);
-        uint64_t r = 0;
-        for (int b = 0; b < 8; ++b) r ^= stride_table.byte_image[b][bytes[b]];
-        *state = r;
-        return;
-    }
-#endif
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(state);
+    uint64_t r = 0;
+    for (int b = 0; b < 8; ++b) r ^= stride_table.byte_image[b][bytes[b]];
+    *state = r;
+#else
     *state = next_stream(*state);
+#endif
 }
 
 }  // namespace sampling::detail

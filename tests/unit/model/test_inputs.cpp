@@ -245,6 +245,33 @@ TEST(Inputs, ABadLabelMakesItsSimulationNaNAndTheRunFail) {
     EXPECT_EQ(sample_input(nullptr, 0), nullptr);
 }
 
+// Blocks of a walker's size filled with a nonzero pattern and freed, so that
+// the calling thread's next walker is likely to be given memory that held
+// them: a field the walker fails to set then shows in the bits or the code.
+void leave_garbage_on_the_heap() {
+    for (size_t size : {size_t{180} << 10, size_t{400} << 10, size_t{180} << 10, size_t{400} << 10}) {
+        std::vector<unsigned char> block(size, 0xA5);
+        EXPECT_EQ(block[size / 2], 0xA5);
+    }
+}
+
+TEST(Inputs, AWalkerOnReusedMemoryGivesTheSameBits) {
+    const uint64_t seed = 31, first = 5;
+    for (const model_case &m : models()) {
+        for (int n : {1, 33, 1100}) {
+            const std::vector<double> expected = reference(m, seed, first, n);
+            for (int threads : {1, 3}) {
+                std::vector<double> got(static_cast<size_t>(n) * width);
+                leave_garbage_on_the_heap();
+                const int status =
+                    sample_model_inputs_rows(m.run, nullptr, width, seed, first, got.data(), n, threads);
+                ASSERT_EQ(status, SAMPLING_OK) << m.name;
+                expect_same_bits(got, expected, m.name + " n=" + std::to_string(n));
+            }
+        }
+    }
+}
+
 // Bad arguments to sample_model_inputs and sample_model_inputs_rows are in
 // the table of every model run's bad input (test_model.cpp).
 
