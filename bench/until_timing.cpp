@@ -36,7 +36,8 @@ struct until_case {
 void time_case(until_case &c, std::vector<double> &out) {
     const int limit = static_cast<int>(out.size());
     auto t0 = std::chrono::steady_clock::now();
-    sample_model_until(project_inputs, nullptr, 2026, &c.target, 10000, limit, out.data(), &c.done, c.threads);
+    sample_model_until(project_inputs, nullptr, 2026, &c.target, 10000, limit, out.data(), &c.done,
+                       c.threads);
     c.grow.push_back(seconds_since(t0));
     t0 = std::chrono::steady_clock::now();
     sample_model_inputs(project_inputs, nullptr, 2026, 0, out.data(), c.done, c.threads);
@@ -61,10 +62,11 @@ int main(int argc, char **argv) {
         capacity.push_back(bench::measure_capacity(cpus, 5000000).c);
         for (until_case &c : cases) time_case(c, out);
     }
-    std::printf("CPUs available: %d, capacity C %.2f (median of %d rounds)\n", cpus, median(capacity), rounds);
+    std::printf("CPUs available: %d, capacity C %.2f (median of %d rounds)\n", cpus, median(capacity),
+                rounds);
     for (const until_case &c : cases)
-        std::printf("%-16s %2d threads: stopped at %8d; until %8.2f ms, one run %8.2f ms: ratio %.3f\n", c.name,
-                    c.threads, c.done, median(c.grow) * 1e3, median(c.once) * 1e3,
+        std::printf("%-16s %2d threads: stopped at %8d; until %8.2f ms, one run %8.2f ms: ratio %.3f\n",
+                    c.name, c.threads, c.done, median(c.grow) * 1e3, median(c.once) * 1e3,
                     median(c.grow) / median(c.once));
     return 0;
 }

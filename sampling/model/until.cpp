@@ -118,7 +118,8 @@ class quantile_check {
     // prepare(n) has held.  out[0 .. scanned) is known to hold no NaN; the
     // pass takes up to `threads` threads (as sample_model's).
     int operator()(const precision_target &t, const double *out, int n, int scanned, int threads) {
-        if (!have_window_ && sampling::detail::holds_nan(out + scanned, n - scanned)) return SAMPLING_ERROR_NAN;
+        if (!have_window_ && sampling::detail::holds_nan(out + scanned, n - scanned))
+            return SAMPLING_ERROR_NAN;
         find_ranks(t, n);
         const auto ranks = ranks_;
         sampling::detail::quantile_position at;
@@ -161,16 +162,16 @@ class quantile_check {
         const int lo = b * window_block, hi = std::min(n, lo + window_block);
         const range w = window_;
         size_t below = 0, inside = 0, nan = 0;
-        for (int i = lo; i < hi; ++i) {
+        for (int i = lo; i < hi; ++i) {  // no branch, so that it runs in vector lanes
             const double x = out[i];
-            below += x < w.lo;
-            inside += x >= w.lo && x <= w.hi;
-            nan += x != x;
+            below += static_cast<size_t>(x < w.lo);
+            inside += static_cast<size_t>((x >= w.lo) & (x <= w.hi));
+            nan += static_cast<size_t>(x != x);
         }
         double *gathered = scratch_.get() + lo;
         if (inside != 0)
             for (int i = lo; i < hi; ++i)
-                if (out[i] >= w.lo && out[i] <= w.hi) *gathered++ = out[i];
+                if ((out[i] >= w.lo) & (out[i] <= w.hi)) *gathered++ = out[i];
         counts_[b] = {below, inside, nan};
     }
 
@@ -180,8 +181,8 @@ class quantile_check {
     bool count_window(const double *out, int n, int threads, size_t *below, size_t *inside) {
         const int blocks = blocks_of(n);
         threads = sampling::detail::call_threads(threads);
-        const int workers =
-            std::min(sampling::detail::workers_for(window_seconds_each * static_cast<double>(n), threads), blocks);
+        const int workers = std::min(
+            sampling::detail::workers_for(window_seconds_each * static_cast<double>(n), threads), blocks);
         sampling::detail::spread_blocks(workers, {0, blocks, 1}, [this, out, n](int lo, int hi) {
             for (int b = lo; b < hi; ++b) count_block(out, n, b);
         });
@@ -243,11 +244,13 @@ class quantile_check {
 // when that check ends the run, the step's outcomes are dropped.
 class until_loop {
    public:
-    until_loop(const precision_target &t, const double *out, int threads) : t_(t), out_(out), threads_(threads) {}
+    until_loop(const precision_target &t, const double *out, int threads)
+        : t_(t), out_(out), threads_(threads) {}
 
     // The check at n; out[0 .. scanned) was checked before.
     int check(int n, int scanned) {
-        return t_.watch == SAMPLING_WATCH_MEAN ? mean_(t_, out_, n) : quantile_(t_, out_, n, scanned, threads_);
+        return t_.watch == SAMPLING_WATCH_MEAN ? mean_(t_, out_, n)
+                                               : quantile_(t_, out_, n, scanned, threads_);
     }
 
     bool prepare(int n) { return t_.watch != SAMPLING_WATCH_QUANTILE || quantile_.prepare(n); }
@@ -325,7 +328,7 @@ int run_until(until_run_fn run, void *context, const precision_target &t, int st
         const int ran = run(context, reached, n - reached, out, work);
         const int verdict = loop.verdict(work);
         if (verdict != SAMPLING_NOT_PRECISE) return verdict;  // *done stays at the count checked
-        if (ran == SAMPLING_ERROR_LABEL) *done = n;            // written, NaN where a label was bad
+        if (ran == SAMPLING_ERROR_LABEL) *done = n;           // written, NaN where a label was bad
         if (ran != SAMPLING_OK) return ran;
         *done = n;
         if (n == limit) return loop.check(n, reached);
@@ -341,7 +344,8 @@ namespace {
 
 // A described run's range [first, first + n) of simulations, for run_until:
 // simulations run->first + first on.
-int run_described_range(void *context, int first, int n, double *out, const sampling::detail::caller_work &work) {
+int run_described_range(void *context, int first, int n, double *out,
+                        const sampling::detail::caller_work &work) {
     sample_run range = *static_cast<const sample_run *>(context);
     range.first += static_cast<uint64_t>(first);
     return sampling::detail::run_model_with(&range, out + first, n, &work);
