@@ -37,7 +37,8 @@ struct python_run {
     std::exception_ptr failure;
 };
 
-int run_python_model(void *context, int first, int n, double *out, const sampling::detail::caller_work &work) {
+int run_python_model(void *context, int first, int n, double *out,
+                     const sampling::detail::caller_work &work) {
     work.run();  // the check of the outcomes before `first`, on this thread
     if (work.skipped()) return SAMPLING_OK;
     auto *r = static_cast<python_run *>(context);
