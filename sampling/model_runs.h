@@ -254,7 +254,10 @@ typedef struct {
  * times, so the count it stops at is a function of the seed and the model
  * alone: the same on any thread count.  out[0 .. *done) is then bit for bit
  * sample_model_inputs(model, context, seed, 0, out, *done, threads): the
- * run only appends.  Returns SAMPLING_OK when the target is met;
+ * run only appends.  Each check is made while the simulations up to the
+ * next count already run; when it ends the run they are dropped, so the
+ * model may also be called for simulations past *done (up to the next
+ * count, within limit) and out[*done .. limit) may have been written.  Returns SAMPLING_OK when the target is met;
  * SAMPLING_NOT_PRECISE when limit simulations were run first (*done = limit,
  * every outcome written); a code of the run (SAMPLING_ERROR_LABEL,
  * SAMPLING_ERROR_RESOURCES) or SAMPLING_ERROR_NAN (a NaN outcome) as soon

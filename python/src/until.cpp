@@ -3,7 +3,9 @@
 // so that it checks at the counts sample_model_until checks at, with the
 // same stopping rule, and stops where the same model in C stops.
 //
-// The loop runs with the GIL released.  Each new range of simulations,
+// The loop runs with the GIL released, and so does each check: before the
+// next range is handed over (a Python model's range cannot run ahead of
+// it), on up to `threads` threads.  Each new range of simulations,
 // first .. first + n - 1, is handed to the model under the GIL as
 // model(simulations(seed, n, first, threads)), and its n outcomes are
 // copied into the run's array.  An exception of the model, or a refusal of
@@ -35,7 +37,10 @@ struct python_run {
     std::exception_ptr failure;
 };
 
-int run_python_model(void *context, int first, int n, double *out) {
+int run_python_model(void *context, int first, int n, double *out,
+                     const sampling::detail::caller_work &work) {
+    work.run();  // the check of the outcomes before `first`, on this thread
+    if (work.skipped()) return SAMPLING_OK;
     auto *r = static_cast<python_run *>(context);
     py::gil_scoped_acquire locked;
     try {
@@ -89,7 +94,7 @@ py::tuple until(py::handle model, py::handle simulations, py::handle seed, py::h
                 py::handle p, py::handle confidence, py::handle relative, const int_argument &start_in,
                 const int_argument &limit_in, const int_argument &threads) {
     to_state(seed, "seed");  // checked, as the threads, before anything runs
-    to_int(threads, "threads");
+    const int check_threads = to_int(threads, "threads");
     const sampling::detail::precision_target t = to_target(half_width, p, confidence, relative);
     const int start = to_int(start_in, "start"), limit = to_count(limit_in, "limit");
     check_arguments(t, start, limit);
@@ -99,7 +104,8 @@ py::tuple until(py::handle model, py::handle simulations, py::handle seed, py::h
     {
         py::gil_scoped_release unlocked;
         status =
-            sampling::detail::run_until(run_python_model, &r, t, start, limit, out.mutable_data(), &done);
+            sampling::detail::run_until(run_python_model, &r, t, start, limit, out.mutable_data(), &done,
+                                        check_threads);
     }
     if (r.failure) std::rethrow_exception(r.failure);
     if (status == SAMPLING_ERROR_NAN)

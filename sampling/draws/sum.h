@@ -12,14 +12,18 @@ namespace sampling::core {
 // sets among them, has its own copy.
 namespace {
 
-// A sum in index order from 0.0, one accumulator: array_sum, and the
-// weights' total of the mixture and the discrete draw (inline there, a draw
-// sums its weights every call).
-inline double sum_in_order(const double *array, int n) {
-    double s = 0.0;
+// The sum in index order carried on from s over array[0..n): a sum in
+// order of a longer array, continued where an earlier one stopped, has the
+// bits of the whole sum (the run until precise sums only its new outcomes).
+inline double continue_sum(double s, const double *array, int n) {
     for (int i = 0; i < n; ++i) s = s + array[i];
     return s;
 }
+
+// A sum in index order from 0.0, one accumulator: array_sum, and the
+// weights' total of the mixture and the discrete draw (inline there, a draw
+// sums its weights every call).
+inline double sum_in_order(const double *array, int n) { return continue_sum(0.0, array, n); }
 
 }  // namespace
 }  // namespace sampling::core

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "sampling/model/caller_work.h"
 #include "sampling/model/watch.h"
 #include "sampling/parallel/blocks.h"
 #include "sampling/parallel/workers.h"
@@ -59,10 +60,27 @@ int walk_timed(Walker &walker, int n, double *seconds_each) {
     }
 }
 
+// A walker that starts no chunk once the caller's work has found the run
+// unwanted (caller_work.h).
+template <typename Walker>
+struct skipping_walker {
+    Walker inner;
+    const caller_work *work;
+
+    bool ready() const { return inner.ready(); }
+    void walk(int lo, int hi) {
+        if (!work->skipped()) inner.walk(lo, hi);
+    }
+};
+
 // run_chunked's loop, walking at most `piece` simulations at a time where
-// one thread walks the rest.
+// one thread walks the rest.  With `work`, the calling thread runs it once:
+// after its timed first simulations and before it claims chunks of its own,
+// so that the helpers walk meanwhile (or, with no helpers, before it walks
+// the rest).
 template <typename MakeWalker>
-bool run_chunked_in(int n, int threads, const MakeWalker &make_walker, int piece) {
+bool run_chunked_in(int n, int threads, const MakeWalker &make_walker, int piece,
+                    const caller_work *work = nullptr) {
     threads = call_threads(threads);
     const call_scope inside;
     auto walker = make_walker();
@@ -73,7 +91,10 @@ bool run_chunked_in(int n, int threads, const MakeWalker &make_walker, int piece
         workers = 1;
     } else if (ready) {
         done = walk_timed(walker, n, &each);
-        if (done == n) return true;
+        if (done == n) {
+            if (work != nullptr) work->run();
+            return true;
+        }
         workers = std::min(workers_for(each * (n - done), threads), n - done);
     } else {
         // Nothing to time: every thread tries, and the caller waits for the
@@ -81,6 +102,7 @@ bool run_chunked_in(int n, int threads, const MakeWalker &make_walker, int piece
         workers = std::min(resolve_threads(threads), n);
     }
     if (workers <= 1) {
+        if (work != nullptr) work->run();
         if (!ready) return false;
         while (done < n) {
             const int hi = n - done > piece ? done + piece : n;
@@ -96,8 +118,9 @@ bool run_chunked_in(int n, int threads, const MakeWalker &make_walker, int piece
     auto *const own = ready ? &walker : nullptr;
     const bool claimed = run_blocks(
         workers, {done, n, chunk},
-        [make_walker, own](int index, const auto &claim) {
+        [make_walker, own, work](int index, const auto &claim) {
             if (index == 0) {
+                if (work != nullptr) work->run();
                 if (own != nullptr) claim([own](int lo, int hi) { own->walk(lo, hi); });
                 return;
             }
@@ -130,8 +153,20 @@ bool run_chunked_in(int n, int threads, const MakeWalker &make_walker, int piece
 // With a watch (watch.h), every walker is watched, and a run on one thread
 // walks in pieces of watched_piece; watch->completed() then tells how many
 // leading simulations ran.
+//
+// With the caller's work (caller_work.h; not with a watch), the calling
+// thread runs it once during the run, while its helpers walk, and once the
+// work sets its skip flag no walker starts another chunk: what the run then
+// left unwalked, and what it returns, are of no use.
 template <typename MakeWalker>
-bool run_chunked(int n, int threads, const MakeWalker &make_walker, run_watch *watch = nullptr) {
+bool run_chunked(int n, int threads, const MakeWalker &make_walker, run_watch *watch = nullptr,
+                 const caller_work *work = nullptr) {
+    if (work != nullptr) {
+        const auto skipping = [&make_walker, work] {
+            return skipping_walker<decltype(make_walker())>{make_walker(), work};
+        };
+        return run_chunked_in(n, threads, skipping, n, work);
+    }
     if (watch != nullptr) {
         const auto watched = [&make_walker, watch] {
             return watched_walker<decltype(make_walker())>{make_walker(), watch};

@@ -114,14 +114,15 @@ struct input_walker {
 // The walkers of a planned run carry its plan (NULL: a plain run).
 template <typename Simulate>
 int run_inputs(uint64_t seed, uint64_t first, int n, int threads, const Simulate &simulate,
-               sampling::detail::run_watch *watch, const sampling::detail::run_plan *plan) {
+               sampling::detail::run_watch *watch, const sampling::detail::run_plan *plan,
+               const sampling::detail::caller_work *work) {
     std::atomic<bool> failed{false};
     const bool ran = sampling::detail::run_chunked(
         n, threads,
         [=, &failed] {
             return input_walker<Simulate>{simulation_walker(seed, first, false, plan), simulate, &failed};
         },
-        watch);
+        watch, work);
     if (!ran) return SAMPLING_ERROR_RESOURCES;
     if (watch != nullptr && watch->stopped() && watch->completed() < n) return SAMPLING_STOPPED;
     return failed.load() ? SAMPLING_ERROR_LABEL : SAMPLING_OK;
@@ -161,7 +162,8 @@ int check_described(const sample_run *run, const double *out, int n) {
 }
 
 
-int run_described(const sample_run *run, double *out, int n) {
+int run_described(const sample_run *run, double *out, int n,
+                  const sampling::detail::caller_work *work = nullptr) {
     if (run == nullptr) return SAMPLING_ERROR_NULL;
     if (run->done != nullptr) *run->done = 0;
     const int status = check_described(run, out, n);
@@ -176,15 +178,19 @@ int run_described(const sample_run *run, double *out, int n) {
     const int ran =
         rows ? run_inputs(run->seed, run->first, n, run->threads,
                           row_of_outcomes{run->rows_model, run->context, static_cast<size_t>(run->k), out},
-                          watched, planned)
+                          watched, planned, work)
              : run_inputs(run->seed, run->first, n, run->threads, one_outcome{run->model, run->context, out},
-                          watched, planned);
+                          watched, planned, work);
     if (run->done != nullptr && ran != SAMPLING_ERROR_RESOURCES)
         *run->done = ran == SAMPLING_STOPPED ? watch.completed() : n;
     return ran;
 }
 
 }  // namespace
+
+int sampling::detail::run_model_with(const sample_run *run, double *out, int n, const caller_work *work) {
+    return run_described(run, out, n, work);
+}
 
 extern "C" {
 

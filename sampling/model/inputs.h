@@ -34,6 +34,15 @@ namespace sampling::detail {
 // sample_run_init's, with these fields (the model left to the caller).
 void init_plain_run(sample_run *run, void *context, uint64_t seed, uint64_t first, int threads);
 
+struct caller_work;
+
+// sample_run_model(run, out, n) with the caller's work run once on the
+// calling thread while the helpers walk (chunks.h's run_chunked; the run
+// has no watch): once the work sets its skip flag, no chunk is started,
+// and the outcomes and the status are of no use.  work NULL: exactly
+// sample_run_model.
+int run_model_with(const sample_run *run, double *out, int n, const caller_work *work);
+
 // One label of the simulation a thread runs.
 struct input_slot {
     // Where the label starts in the row's A and B simulations; in a plain

@@ -10,6 +10,7 @@
 #include "sampling/model/until.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,13 +19,17 @@
 #include <new>
 #include <utility>
 
+#include "sampling/draws/sum.h"
+#include "sampling/model/caller_work.h"
 #include "sampling/model/checks.h"
 #include "sampling/model/inputs.h"
 #include "sampling/model/plans.h"
 #include "sampling/model_runs.h"
+#include "sampling/parallel/blocks.h"
+#include "sampling/parallel/workers.h"
+#include "sampling/stats/intervals.h"
 #include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/select.h"
-#include "sampling/summaries.h"
 
 namespace {
 
@@ -47,36 +52,76 @@ int sort_once(size_t *w, int count) {
     return static_cast<int>(std::unique(w, w + count) - w);
 }
 
-// The mean's check: array_mean_interval around array_mean.
-int check_mean(const precision_target &t, const double *out, int n) {
-    double low, high;
-    const int status = array_mean_interval(out, n, t.confidence, &low, &high);
-    if (status == SAMPLING_ERROR_NAN) return SAMPLING_ERROR_NAN;
-    if (status != SAMPLING_OK) return SAMPLING_NOT_PRECISE;  // n = 1: no spread yet
-    return judge(t, low, high, array_mean(out, n));
-}
+// The mean's check: array_mean_interval around array_mean.  The sum is
+// carried from one check to the next (each sums only the outcomes new since
+// the last), which gives array_mean's bits: its sum runs in index order
+// from 0.0, one accumulator, as this one does.  The squared deviations
+// about each new mean take a pass over every outcome, in index order: that
+// is array_mean_interval's rounding, so it stays on one thread.
+class mean_check {
+   public:
+    int operator()(const precision_target &t, const double *out, int n) {
+        sum_ = sampling::core::continue_sum(sum_, out + summed_, n - summed_);
+        summed_ = n;
+        const double mean = sum_ / static_cast<double>(n);
+        double low, high;
+        const int status = sampling::detail::mean_interval_about(out, n, mean, t.confidence, &low, &high);
+        if (status == SAMPLING_ERROR_NAN) return SAMPLING_ERROR_NAN;
+        if (status != SAMPLING_OK) return SAMPLING_NOT_PRECISE;  // n = 1: no spread yet
+        return judge(t, low, high, mean);
+    }
+
+   private:
+    double sum_ = 0.0;
+    int summed_ = 0;
+};
+
+// The outcomes a block of the window's pass covers: its counts and its
+// gathered values stay in the L2 cache while the block is read twice.
+constexpr int window_block = 16384;
+// Seconds an outcome takes in the window's pass, on one thread (at most
+// about 0.5 ns measured), to decide whether helpers pay for it.
+constexpr double window_seconds_each = 0.5e-9;
 
 // A quantile's checks: the order statistics array_quantile_interval and
 // array_quantiles would select from the first n outcomes, found with far
 // less work than a copy and two selections.  After a check, the next
 // check's order statistics lie, almost always, within a window around this
 // check's interval (its width again on each side), so one pass counts the
-// outcomes below the window, a second gathers those in it, and only those
-// are selected.  When a position wanted falls outside the window, or there
-// is none yet, the whole run is copied and selected.  Either way the values
+// outcomes below the window and gathers those in it, and only those are
+// selected.  When a position wanted falls outside the window, or there is
+// none yet, the whole run is copied and selected.  Either way the values
 // are the exact order statistics, so the verdict is the public functions'.
+//
+// The pass runs in blocks, spread over the pool where it pays: each block
+// counts its own outcomes and gathers its own into its own part of the
+// copy, then the parts are closed up in block order.  Counts are exact and
+// an order statistic does not depend on the order of the values it is
+// selected from, so the verdict is the same on any thread count.  The
+// ranks of an interval depend on n alone: ranks(n) may be had before the
+// outcomes are (the run's calling thread finds them while helpers run).
 class quantile_check {
    public:
-    // Has the memory the check at n may need: a copy of n outcomes.  Had
-    // before the run up to n, so that a check that cannot be made costs no
-    // model call.
+    // Has the memory the check at n may need: a copy of n outcomes and the
+    // counts of its blocks.  Had before the run up to n, so that a check
+    // that cannot be made costs no model call.
     bool prepare(int n) { return reserve(static_cast<size_t>(n)); }
 
+    // The interval's ranks at n, kept for the check at n.
+    void find_ranks(const precision_target &t, int n) {
+        if (ranks_n_ == n) return;
+        ranks_ = sampling::detail::binomial_quantile_ranks(n, t.p, t.confidence);
+        ranks_n_ = n;
+    }
+
     // SAMPLING_OK, SAMPLING_NOT_PRECISE or SAMPLING_ERROR_NAN, once
-    // prepare(n) has held.  out[0 .. scanned) is known to hold no NaN.
-    int operator()(const precision_target &t, const double *out, int n, int scanned) {
-        if (sampling::detail::holds_nan(out + scanned, n - scanned)) return SAMPLING_ERROR_NAN;
-        const auto ranks = sampling::detail::binomial_quantile_ranks(n, t.p, t.confidence);
+    // prepare(n) has held.  out[0 .. scanned) is known to hold no NaN; the
+    // pass takes up to `threads` threads (as sample_model's).
+    int operator()(const precision_target &t, const double *out, int n, int scanned, int threads) {
+        if (!have_window_ && sampling::detail::holds_nan(out + scanned, n - scanned))
+            return SAMPLING_ERROR_NAN;
+        find_ranks(t, n);
+        const auto ranks = ranks_;
         sampling::detail::quantile_position at;
         sampling::detail::locate_quantile(n, t.p, &at);
         const bool has_low = ranks.low >= 1, has_high = ranks.high <= n;
@@ -87,7 +132,7 @@ class quantile_check {
         if (at.g != 0.0) wanted[count++] = at.j + 1;
         if (has_high) wanted[count++] = static_cast<size_t>(ranks.high - 1);
         count = sort_once(wanted, count);
-        select(out, n, wanted, count);
+        if (!select(out, n, wanted, count, threads)) return SAMPLING_ERROR_NAN;
         const double low = has_low ? value(static_cast<size_t>(ranks.low - 1)) : -infinity;
         const double high = has_high ? value(static_cast<size_t>(ranks.high - 1)) : infinity;
         const double estimate =
@@ -104,29 +149,73 @@ class quantile_check {
     struct range {
         double lo, hi;
     };
+    // A block's outcomes below the window, in it, and NaN.
+    struct block_counts {
+        size_t below, inside, nan;
+    };
+
+    static int blocks_of(int n) { return (n - 1) / window_block + 1; }
+
+    // Counts block b of out[0..n) against the window, and gathers the
+    // values in it at scratch_[its first index ..].
+    void count_block(const double *out, int n, int b) {
+        const int lo = b * window_block, hi = std::min(n, lo + window_block);
+        const range w = window_;
+        size_t below = 0, inside = 0, nan = 0;
+        for (int i = lo; i < hi; ++i) {  // no branch, so that it runs in vector lanes
+            const double x = out[i];
+            below += static_cast<size_t>(x < w.lo);
+            inside += static_cast<size_t>((x >= w.lo) & (x <= w.hi));
+            nan += static_cast<size_t>(x != x);
+        }
+        double *gathered = scratch_.get() + lo;
+        if (inside != 0)
+            for (int i = lo; i < hi; ++i)
+                if ((out[i] >= w.lo) & (out[i] <= w.hi)) *gathered++ = out[i];
+        counts_[b] = {below, inside, nan};
+    }
+
+    // The window's pass over out[0..n): false when it met a NaN; else
+    // *below and *inside are the outcomes below and in the window, and
+    // those in it are scratch_[0 .. *inside).
+    bool count_window(const double *out, int n, int threads, size_t *below, size_t *inside) {
+        const int blocks = blocks_of(n);
+        threads = sampling::detail::call_threads(threads);
+        const int workers = std::min(
+            sampling::detail::workers_for(window_seconds_each * static_cast<double>(n), threads), blocks);
+        sampling::detail::spread_blocks(workers, {0, blocks, 1}, [this, out, n](int lo, int hi) {
+            for (int b = lo; b < hi; ++b) count_block(out, n, b);
+        });
+        *below = *inside = 0;
+        for (int b = 0; b < blocks; ++b) {
+            if (counts_[b].nan != 0) return false;
+            // Closes up the gathered parts: each moves down, never over a part not yet moved.
+            std::memmove(scratch_.get() + *inside, scratch_.get() + static_cast<size_t>(b) * window_block,
+                         counts_[b].inside * sizeof(double));
+            *below += counts_[b].below;
+            *inside += counts_[b].inside;
+        }
+        return true;
+    }
 
     // Puts order statistics wanted[0..count) of out[0..n) in scratch_, the
-    // sorted run's position k at scratch_[k - offset_].
-    void select(const double *out, int n, size_t *wanted, int count) {
+    // sorted run's position k at scratch_[k - offset_]; false when the
+    // window's pass met a NaN.
+    bool select(const double *out, int n, size_t *wanted, int count, int threads) {
         if (have_window_) {
-            size_t below = 0, inside = 0;
-            for (int i = 0; i < n; ++i) {
-                below += out[i] < window_.lo;
-                inside += out[i] >= window_.lo && out[i] <= window_.hi;
-            }
+            size_t below, inside;
+            if (!count_window(out, n, threads, &below, &inside)) return false;
             if (wanted[0] >= below && wanted[count - 1] < below + inside) {
-                size_t m = 0;
-                for (int i = 0; i < n; ++i)
-                    if (out[i] >= window_.lo && out[i] <= window_.hi) scratch_[m++] = out[i];
                 for (int i = 0; i < count; ++i) wanted[i] -= below;
                 sampling::detail::select_positions(scratch_.get(), static_cast<int>(inside), wanted, count);
                 offset_ = below;
-                return;
+                return true;
             }
         }
         std::memcpy(scratch_.get(), out, static_cast<size_t>(n) * sizeof *out);
         sampling::detail::select_positions(scratch_.get(), n, wanted, count);
         offset_ = 0;
+        return true;
     }
 
     double value(size_t k) const { return scratch_[k - offset_]; }
@@ -134,14 +223,78 @@ class quantile_check {
     bool reserve(size_t m) {
         if (m <= capacity_) return true;
         scratch_.reset(new (std::nothrow) double[m]);
-        capacity_ = scratch_ != nullptr ? m : 0;
-        return scratch_ != nullptr;
+        counts_.reset(new (std::nothrow) block_counts[static_cast<size_t>(blocks_of(static_cast<int>(m)))]);
+        const bool had = scratch_ != nullptr && counts_ != nullptr;
+        capacity_ = had ? m : 0;
+        return had;
     }
 
     std::unique_ptr<double[]> scratch_;
+    std::unique_ptr<block_counts[]> counts_;
     size_t capacity_ = 0, offset_ = 0;
     bool have_window_ = false;
     range window_{};
+    sampling::detail::quantile_ranks ranks_{};
+    int ranks_n_ = 0;  // the count ranks_ are for; 0: none
+};
+
+// run_until's state from one step to the next.  Each step runs the
+// simulations from the count last reached to the next one; meanwhile the
+// run's calling thread checks the count last reached (caller_work.h), and
+// when that check ends the run, the step's outcomes are dropped.
+class until_loop {
+   public:
+    until_loop(const precision_target &t, const double *out, int threads)
+        : t_(t), out_(out), threads_(threads) {}
+
+    // The check at n; out[0 .. scanned) was checked before.
+    int check(int n, int scanned) {
+        return t_.watch == SAMPLING_WATCH_MEAN ? mean_(t_, out_, n)
+                                               : quantile_(t_, out_, n, scanned, threads_);
+    }
+
+    bool prepare(int n) { return t_.watch != SAMPLING_WATCH_QUANTILE || quantile_.prepare(n); }
+
+    // The work of the step from `reached` to `next`: the check at
+    // `reached` (none at 0, before the first step), of the outcomes from
+    // `scanned` on, and then, while the run goes on, the next check's ranks.
+    sampling::detail::caller_work step(int scanned, int reached, int next) {
+        scanned_ = scanned;
+        reached_ = reached;
+        next_ = next;
+        verdict_ = SAMPLING_NOT_PRECISE;
+        worked_ = false;
+        skip_.store(false, std::memory_order_relaxed);
+        return {work, this, &skip_};
+    }
+
+    // The step's check, made if the run did not make it: SAMPLING_NOT_PRECISE
+    // while the run goes on.
+    int verdict(const sampling::detail::caller_work &w) {
+        if (!worked_) w.run();
+        return verdict_;
+    }
+
+   private:
+    static void work(void *self) {
+        auto &loop = *static_cast<until_loop *>(self);
+        loop.worked_ = true;
+        if (loop.reached_ > 0) loop.verdict_ = loop.check(loop.reached_, loop.scanned_);
+        if (loop.verdict_ != SAMPLING_NOT_PRECISE) {
+            loop.skip_.store(true, std::memory_order_relaxed);
+            return;
+        }
+        if (loop.t_.watch == SAMPLING_WATCH_QUANTILE) loop.quantile_.find_ranks(loop.t_, loop.next_);
+    }
+
+    const precision_target &t_;
+    const double *out_;
+    int threads_;
+    mean_check mean_;
+    quantile_check quantile_;
+    int scanned_ = 0, reached_ = 0, next_ = 0, verdict_ = SAMPLING_NOT_PRECISE;
+    bool worked_ = false;
+    std::atomic<bool> skip_{false};
 };
 
 }  // namespace
@@ -163,19 +316,25 @@ int check_until(const precision_target &t, int start, int limit) {
 }
 
 int run_until(until_run_fn run, void *context, const precision_target &t, int start, int limit, double *out,
-              int *done) {
+              int *done, int threads) {
     *done = 0;
-    quantile_check quantile;
-    for (int n = start;; n = static_cast<int>(std::min<int64_t>(int64_t{2} * n, limit))) {
-        const int checked = *done;
-        if (t.watch == SAMPLING_WATCH_QUANTILE && !quantile.prepare(n)) return SAMPLING_ERROR_RESOURCES;
-        const int ran = run(context, checked, n - checked, out);
-        if (ran == SAMPLING_ERROR_LABEL) *done = n;  // written, NaN where a label was bad
+    until_loop loop(t, out, threads);
+    for (int scanned = 0, reached = 0, n = start;;) {
+        if (!loop.prepare(n)) {
+            const int status = reached > 0 ? loop.check(reached, scanned) : SAMPLING_NOT_PRECISE;
+            return status != SAMPLING_NOT_PRECISE ? status : SAMPLING_ERROR_RESOURCES;
+        }
+        const sampling::detail::caller_work work = loop.step(scanned, reached, n);
+        const int ran = run(context, reached, n - reached, out, work);
+        const int verdict = loop.verdict(work);
+        if (verdict != SAMPLING_NOT_PRECISE) return verdict;  // *done stays at the count checked
+        if (ran == SAMPLING_ERROR_LABEL) *done = n;           // written, NaN where a label was bad
         if (ran != SAMPLING_OK) return ran;
         *done = n;
-        const int status =
-            t.watch == SAMPLING_WATCH_MEAN ? check_mean(t, out, n) : quantile(t, out, n, checked);
-        if (status != SAMPLING_NOT_PRECISE || n == limit) return status;
+        if (n == limit) return loop.check(n, reached);
+        scanned = reached;
+        reached = n;
+        n = static_cast<int>(std::min<int64_t>(int64_t{2} * n, limit));
     }
 }
 
@@ -185,10 +344,11 @@ namespace {
 
 // A described run's range [first, first + n) of simulations, for run_until:
 // simulations run->first + first on.
-int run_described_range(void *context, int first, int n, double *out) {
+int run_described_range(void *context, int first, int n, double *out,
+                        const sampling::detail::caller_work &work) {
     sample_run range = *static_cast<const sample_run *>(context);
     range.first += static_cast<uint64_t>(first);
-    return sample_run_model(&range, out + first, n);
+    return sampling::detail::run_model_with(&range, out + first, n, &work);
 }
 
 }  // namespace
@@ -208,7 +368,7 @@ extern "C" int sample_run_until(const sample_run *run, const sample_precision *t
     if (checked != SAMPLING_OK) return checked;
     sample_run plain = *run;
     plain.done = nullptr;
-    return sampling::detail::run_until(run_described_range, &plain, t, start, limit, out, done);
+    return sampling::detail::run_until(run_described_range, &plain, t, start, limit, out, done, run->threads);
 }
 
 extern "C" int sample_model_until(input_model_fn model, void *context, uint64_t seed,

@@ -10,6 +10,8 @@
 #ifndef SAMPLING_MODEL_UNTIL_H
 #define SAMPLING_MODEL_UNTIL_H
 
+#include "sampling/model/caller_work.h"
+
 namespace sampling::detail {
 
 // The fields of sample_precision (model_runs.h, which an internal header
@@ -38,17 +40,24 @@ int check_until(const precision_target &t, int start, int limit);
 // Writes the outcomes of simulations [first, first + n) to out[first ..
 // first + n): SAMPLING_OK, or a status that ends the run (what it wrote
 // then is not counted, but for SAMPLING_ERROR_LABEL: NaN where a label was
-// bad, as sample_model_inputs writes it).
-using until_run_fn = int (*)(void *context, int first, int n, double *out);
+// bad, as sample_model_inputs writes it).  Runs work.run() once on the
+// calling thread, without the GIL for a Python model, while the range is
+// being run or before it is: it checks the outcomes before `first`.  Once
+// work.skipped(), the range's outcomes and the status are not used: the
+// run may start no more simulations (what it wrote stays past *done).
+using until_run_fn = int (*)(void *context, int first, int n, double *out, const caller_work &work);
 
 // sample_model_until's run, once check_until has held: run the simulations
 // up to start, then up to 2 start, 4 start, ... (capped at limit) into
-// out[0 .. limit), checking the target at each of these counts.  The
-// statuses and *done of sample_model_until (a status of `run` as it gives
-// it); SAMPLING_ERROR_RESOURCES, before the run up to that count, when a
-// quantile's check cannot have its copy of the outcomes.
+// out[0 .. limit), checking the target at each of these counts, each check
+// made while the range up to the next count is being run.  The statuses
+// and *done of sample_model_until (a status of `run` as it gives it);
+// SAMPLING_ERROR_RESOURCES, before the run up to that count, when a
+// quantile's check cannot have its copy of the outcomes.  A quantile's
+// check takes up to `threads` threads (as sample_model's) when the run is
+// not using them.
 int run_until(until_run_fn run, void *context, const precision_target &t, int start, int limit, double *out,
-              int *done);
+              int *done, int threads);
 
 }  // namespace sampling::detail
 

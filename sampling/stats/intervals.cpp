@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "sampling/stats/arrays.h"
+#include "sampling/stats/intervals.h"
 #include "sampling/stats/overlap.h"
 #include "sampling/stats/quantile_ranks.h"
 #include "sampling/stats/select.h"
@@ -33,6 +34,32 @@ bool outputs_overlap(const double *array, int n, const double *low, const double
 }
 
 }  // namespace
+
+int sampling::detail::mean_interval_about(const double *array, int n, double mean, double confidence,
+                                          double *low, double *high) {
+    if (!std::isfinite(mean)) {
+        *low = *high = not_a_number;
+        return SAMPLING_ERROR_NAN;
+    }
+    if (n == 1) {  // no spread to measure
+        *low = -infinity;
+        *high = infinity;
+        return SAMPLING_ERROR_TOO_FEW;
+    }
+    const double s = std::sqrt(sampling::detail::squared_deviations(array, n, mean) / (n - 1.0));
+    if (!std::isfinite(s)) {
+        *low = *high = not_a_number;
+        return SAMPLING_ERROR_NAN;
+    }
+    // normal_quantile(1 - alpha/2) as -normal_quantile(alpha/2): the same
+    // value wherever 1 - alpha/2 is a double, and finite for every
+    // confidence below 1.
+    const double z = -normal_quantile((1.0 - confidence) * 0.5);
+    const double half = z * s / std::sqrt(static_cast<double>(n));
+    *low = mean - half;
+    *high = mean + half;
+    return SAMPLING_OK;
+}
 
 extern "C" {
 
@@ -65,29 +92,7 @@ int array_mean_interval(const double *array, int n, double confidence, double *l
     if (array == nullptr || low == nullptr || high == nullptr) return SAMPLING_ERROR_NULL;
     if (!is_confidence(confidence)) return SAMPLING_ERROR_RANGE;
     if (outputs_overlap(array, n, low, high, nullptr)) return SAMPLING_ERROR_OVERLAP;
-    const double mean = array_mean(array, n);
-    if (!std::isfinite(mean)) {
-        *low = *high = not_a_number;
-        return SAMPLING_ERROR_NAN;
-    }
-    if (n == 1) {  // no spread to measure
-        *low = -infinity;
-        *high = infinity;
-        return SAMPLING_ERROR_TOO_FEW;
-    }
-    const double s = std::sqrt(sampling::detail::squared_deviations(array, n, mean) / (n - 1.0));
-    if (!std::isfinite(s)) {
-        *low = *high = not_a_number;
-        return SAMPLING_ERROR_NAN;
-    }
-    // normal_quantile(1 - alpha/2) as -normal_quantile(alpha/2): the same
-    // value wherever 1 - alpha/2 is a double, and finite for every
-    // confidence below 1.
-    const double z = -normal_quantile((1.0 - confidence) * 0.5);
-    const double half = z * s / std::sqrt(static_cast<double>(n));
-    *low = mean - half;
-    *high = mean + half;
-    return SAMPLING_OK;
+    return sampling::detail::mean_interval_about(array, n, array_mean(array, n), confidence, low, high);
 }
 
 }  // extern "C"

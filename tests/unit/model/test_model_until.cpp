@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,151 @@ TEST(ModelUntil, StopsAtTheFirstCheckpointThatMeetsTheTarget) {
             ASSERT_EQ(other_done, done) << r.name << " threads " << threads;
             for (size_t i = 0; i < first.size(); ++i)
                 ASSERT_EQ(stream::bits(other[i]), stream::bits(first[i])) << r.name;
+        }
+    }
+}
+
+// Two planned inputs and some arithmetic to make a simulation cost about a
+// microsecond, so that the runs of a few thousand wake helpers and the
+// checks overlap the next range.  The context, when set, is a simulation
+// index from which the outcomes are NaN, or whose label is bad.
+struct fault {
+    uint64_t from;
+    bool bad_label;
+};
+double planned(void *context, sample_simulation *sim) {
+    static const sampling_dist cost = dist_lognormal(1.0, 0.5), rate = dist_normal(10.0, 2.0);
+    double x = sample_input_dist(sim, 0, &cost) * sample_input_dist(sim, 1, &rate);
+    uint64_t *s = sample_input(sim, 2);
+    double u = sample_unit_uniform(s);
+    for (int i = 0; i < 40; ++i) u = std::sqrt(u + sample_unit_uniform(s));
+    x += 1e-3 * u;
+    const auto *f = static_cast<const fault *>(context);
+    if (f != nullptr &&
+        static_cast<uint64_t>(sample_unit_uniform(sample_input(sim, 3)) * 1e9) % 4096 >= f->from) {
+        if (f->bad_label) return sample_unit_uniform(sample_input(sim, 99999));
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return x;
+}
+
+// What the run until precise gives, from one run of `limit` simulations and
+// the public intervals at each checked count: the status and *done.
+std::pair<int, int> expected_stop(const sample_precision &t, const std::vector<double> &all, int start,
+                                  int limit) {
+    for (int n = start;; n = std::min(2 * n, limit)) {
+        const std::vector<double> first(all.begin(), all.begin() + n);
+        bool has_nan = false;
+        for (double x : first) has_nan = has_nan || std::isnan(x);
+        if (has_nan) return {SAMPLING_ERROR_NAN, n};
+        if (met(t, first)) return {SAMPLING_OK, n};
+        if (n == limit) return {SAMPLING_NOT_PRECISE, n};
+    }
+}
+
+// The stop, the status and every outcome kept equal the loop of the public
+// intervals over one run, for every plan, with and without a correlation,
+// over hundreds of seeds and 1, 2, 3 and every thread: the checks made
+// while the next range already runs change nothing.
+TEST(ModelUntil, StopsWhereTheChecksOfOneRunSay) {
+    const uint32_t labels[] = {0, 1};
+    const double rank[] = {1.0, 0.6, 0.6, 1.0};
+    sample_correlation *correlation = nullptr;
+    ASSERT_EQ(sample_correlation_create(2, labels, rank, &correlation), SAMPLING_OK);
+    struct config {
+        int plan;
+        const sample_correlation *correlation;
+    };
+    const config configs[] = {{SAMPLING_PLAN_RANDOM, nullptr},    {SAMPLING_PLAN_LATIN, nullptr},
+                              {SAMPLING_PLAN_SOBOL, nullptr},     {SAMPLING_PLAN_RANDOM, correlation},
+                              {SAMPLING_PLAN_LATIN, correlation}, {SAMPLING_PLAN_SOBOL, correlation}};
+    const sample_precision targets[] = {mean_within(0.1, true), quantile_within(0.9, 0.15, true),
+                                        quantile_within(0.5, 3.0, false), mean_within(0.01, true)};
+    const int start = 32, limit = 3000;  // the last step capped
+    std::set<int> stops_seen;
+    for (uint64_t seed = 0; seed < 200; ++seed) {
+        const config &c = configs[seed % 6];
+        sample_run run;
+        sample_run_init(&run);
+        run.model = planned;
+        run.seed = seed;
+        run.plan = c.plan;
+        run.plan_size = 50;
+        run.correlation = c.correlation;
+        std::vector<double> all(limit);
+        ASSERT_EQ(sample_run_model(&run, all.data(), limit), SAMPLING_OK);
+        const sample_precision &t = targets[seed % 4];
+        const auto [status, stop] = expected_stop(t, all, start, limit);
+        stops_seen.insert(status == SAMPLING_OK ? stop : -stop);
+        for (int threads : {1, 2, 3, 0}) {
+            run.threads = threads;
+            std::vector<double> out(limit + 1, -1.0);
+            int done = -1;
+            ASSERT_EQ(sample_run_until(&run, &t, start, limit, out.data(), &done), status)
+                << "seed " << seed << " threads " << threads;
+            ASSERT_EQ(done, stop) << "seed " << seed << " threads " << threads;
+            ASSERT_EQ(std::memcmp(out.data(), all.data(), sizeof(double) * static_cast<size_t>(done)), 0)
+                << "seed " << seed << " threads " << threads;
+            ASSERT_EQ(out[limit], -1.0) << "wrote past the limit";
+        }
+    }
+    sample_correlation_free(correlation);
+    EXPECT_GE(stops_seen.size(), 4u) << "stops at several counts, and at the limit, are tried";
+    EXPECT_EQ(stops_seen.count(-limit), 1u) << "a target not met is tried";
+}
+
+// A fault in the range run while the stopping check is made does not count:
+// the status is the check's.  One in the range the run goes on to is the
+// run's, at the count today's loop would meet it.
+TEST(ModelUntil, FaultsPastTheStopDoNotCount) {
+    struct row {
+        std::string name;
+        fault f;
+        sample_precision target;
+        int expected;
+    };
+    // About one simulation in 4096 / (4096 - from) has the fault.
+    const std::vector<row> table = {
+        {"NaN now and then, a loose target", {4090, false}, mean_within(0.5, true), SAMPLING_OK},
+        {"a bad label now and then, a loose target",
+         {4090, true},
+         quantile_within(0.5, 0.5, true),
+         SAMPLING_OK},
+        {"NaN now and then, a tight target", {4090, false}, mean_within(1e-6, true), SAMPLING_ERROR_NAN},
+        {"a bad label now and then, a tight target",
+         {4090, true},
+         quantile_within(0.5, 1e-6, true),
+         SAMPLING_ERROR_LABEL},
+    };
+    for (const row &r : table) {
+        for (uint64_t seed = 0; seed < 100; ++seed) {
+            sample_run run;
+            sample_run_init(&run);
+            run.model = planned;
+            run.context = const_cast<fault *>(&r.f);
+            run.seed = seed;
+            std::vector<double> all(4096);
+            sample_run_model(&run, all.data(), 4096);
+            for (int threads : {1, 3, 0}) {
+                run.threads = threads;
+                std::vector<double> out(4096);
+                int done = -1;
+                const int status = sample_run_until(&run, &r.target, 256, 4096, out.data(), &done);
+                // The first checked count whose outcomes hold a fault: the
+                // loose target stops at 256 whatever comes after.
+                int n = 256;
+                while (n < 4096 && !std::isnan(array_sum(all.data(), n))) n *= 2;
+                if (r.expected == SAMPLING_OK && n > 256) n = 256;
+                const bool faulty = std::isnan(array_sum(all.data(), n));
+                const int fault_code = r.f.bad_label ? SAMPLING_ERROR_LABEL : SAMPLING_ERROR_NAN;
+                ASSERT_EQ(status, faulty                      ? fault_code
+                                  : r.expected == SAMPLING_OK ? SAMPLING_OK
+                                                              : SAMPLING_NOT_PRECISE)
+                    << r.name << " seed " << seed << " threads " << threads;
+                ASSERT_EQ(done, n) << r.name << " seed " << seed << " threads " << threads;
+                ASSERT_EQ(std::memcmp(out.data(), all.data(), sizeof(double) * static_cast<size_t>(done)), 0)
+                    << r.name << " seed " << seed << " threads " << threads;
+            }
         }
     }
 }
