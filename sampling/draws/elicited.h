@@ -170,8 +170,12 @@ inline double pert_draw(double low, double mode, double high, uint64_t *seed) {
     return pert_from_beta(low, mode, high, beta_draw(s.alpha, s.beta, seed));
 }
 
-// Student's t from its unit normal z and its gamma(dof / 2) g.
-inline double student_t_from(double z, double g, double dof) { return z / std::sqrt(2.0 * g / dof); }
+// Student's t from its unit normal z and its gamma(dof / 2) g, for one value
+// or for lanes.
+template <class T>
+T student_t_from(T z, T g, double dof) {
+    return z / draw_math<T>::sqrt(2.0 * g / dof);
+}
 
 // z / sqrt(2 g / dof), z a unit normal drawn first and g = gamma(dof / 2);
 // dof = +inf gives z.  A dof whose half is not above 0 draws nothing.

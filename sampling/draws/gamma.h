@@ -73,8 +73,15 @@ inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, do
 // shape: accepted, or thrown (v <= 0: such a candidate really takes 2
 // steps, so the walk stops there).
 
+// Steps of a candidate, and of a thrown one (v <= 0: no uniform).
+constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
+
 constexpr int candidate_accepted(int shape) { return 1 << (2 * shape); }
 constexpr int candidate_thrown(int shape) { return 2 << (2 * shape); }
+
+// The same flags as the bytes that candidate arrays hold.
+constexpr uint8_t accepted_bit(int shape) { return static_cast<uint8_t>(candidate_accepted(shape)); }
+constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(candidate_thrown(shape)); }
 
 // Conditions as masks, all bits set where true: from a bool for one value,
 // the comparison's result itself for lanes.

@@ -23,8 +23,8 @@
 namespace sampling::detail {
 namespace {
 
-// Steps of an aligned candidate, and of a thrown one (v <= 0: no uniform).
-constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
+using core::candidate_steps;
+using core::thrown_steps;
 
 // One gamma draw (shapes == 1) or the ratio of two (shapes == 2), both
 // shapes >= 1, and the lane path that judges their candidates.
@@ -46,9 +46,8 @@ struct walk_state {
 // index), whether it stopped at a candidate with v <= 0, and how it ends.
 using walk_result = block_result<walk_state>;
 
-// A candidate's flags: accepted, or thrown (v <= 0), for each shape.
-constexpr uint8_t accepted_bit(int shape) { return static_cast<uint8_t>(core::candidate_accepted(shape)); }
-constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(core::candidate_thrown(shape)); }
+using core::accepted_bit;
+using core::thrown_bit;
 
 // Candidates of one block: accept or throw flags per shape, and the value
 // each shape would take.  The thread that evaluates the block also walks it
