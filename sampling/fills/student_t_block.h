@@ -55,8 +55,10 @@ class t_block {
     using plan_type = student_t_plan;
     using entry_type = t_entry;
     static constexpr uint64_t item_steps = 1, restart_steps = 0;  // the positions never break
-    static constexpr int slots_per_worker = 8;
-    static constexpr int min_len = 1024, max_len = 4096;
+    // Long blocks: the walks from the other entries meet walk 0's after
+    // hundreds of draws, a cost that a long block spreads thinner.
+    static constexpr int slots_per_worker = 2;
+    static constexpr int min_len = 1024, max_len = 32768;
 
     // Positions enough for `draws` draws: a draw takes 5 steps (6 with the
     // boost) when its first candidate is accepted, which happens with a
