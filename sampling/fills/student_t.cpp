@@ -62,7 +62,10 @@ void sampling::detail::fill_student_t_on(lane_path path, double dof, double *out
         for (int i = 0; i < n; ++i) out[i] = core::not_a_number;
         return;
     }
-    const int workers = workers_for(static_cast<double>(n) * t_ns * 1e-9, call_threads(threads));
+    // Below a shape of 1 the walks from the other entries cost the helpers
+    // more than they give (each draw's boost takes a pow): one thread.
+    const bool boost = core::gamma_boosts(core::student_t_shape(dof));
+    const int workers = boost ? 1 : workers_for(static_cast<double>(n) * t_ns * 1e-9, call_threads(threads));
     // On one thread the blocks pay when the lanes judge their positions and
     // the fill is long enough for a block.
     const bool blocks_pay = workers >= 2 || (n >= least_block_fill && path != lane_path::scalar);
