@@ -92,9 +92,9 @@ def student_t(probe):
             every.append(seconds(lambda: s.student_t(dof, size=size)))
         c = capacity(probe)
         one, every, numpy = (statistics.median(v) for v in (one, every, numpy))
-        print("  dof %4g: ours 1 thread %6.1f, NumPy %6.1f (ours / NumPy %.2f); every CPU %5.1f: %.2f over 1 thread, "
-              "C = %.2f, / C = %.2f" % (dof, one * 1e3, numpy * 1e3, one / numpy, every * 1e3, one / every, c,
-                                        one / every / c))
+        print("  dof %4g: ours 1 thread %6.1f, NumPy %6.1f (ours / NumPy %.2f); every CPU %5.1f: "
+              "%.2f over 1 thread, C = %.2f, / C = %.2f"
+              % (dof, one * 1e3, numpy * 1e3, one / numpy, every * 1e3, one / every, c, one / every / c))
 
 
 if __name__ == "__main__":

@@ -248,8 +248,8 @@ class block_stream {
 // thread among them.  Returns false, having drawn nothing, when the window
 // cannot be allocated.
 template <class Block>
-bool fill_by_blocks(const typename Block::plan_type &plan, double *out, int n, int workers,
-                    double most_items, uint64_t *seed) {
+bool fill_by_blocks(const typename Block::plan_type &plan, double *out, int n, int workers, double most_items,
+                    uint64_t *seed) {
     // A window of a few blocks per thread, sized to the draws wanted (with a
     // margin) and to `most_items`, the stretch an epoch is likely to last.
     // One thread evaluates each block as it needs it: one slot is enough,

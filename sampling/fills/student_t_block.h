@@ -141,7 +141,8 @@ int t_block::draw_rest(const student_t_plan &plan, int p, uint8_t first, double 
     const double *const u = units_.get();
     int q = p + 2 + static_cast<int>(first & thrown_bit(0) ? thrown_steps : candidate_steps);
     for (;;) {
-        if (q + static_cast<int>(candidate_steps) + plan.t.boost > judged_) return draw_from_state(plan, p, value);
+        if (q + static_cast<int>(candidate_steps) + plan.t.boost > judged_)
+            return draw_from_state(plan, p, value);
         const core::candidate<double> c =
             core::judge_candidate_of(&g, 1, core::normal_from_units(u[q], u[q + 1]), u[q + 2]);
         if (c.flags & thrown_bit(0)) {

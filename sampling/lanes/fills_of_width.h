@@ -221,15 +221,16 @@ void judge_t_slots(const detail::t_slot_plan &p, const double *units, int j, dou
 }
 
 template <bool in_lanes>
-void judge_t_slots_of(const detail::t_slot_plan &p, const double *units, int count, double *t, uint8_t *flags) {
+void judge_t_slots_of(const detail::t_slot_plan &p, const double *units, int count, double *t,
+                      uint8_t *flags) {
     int j = 0;
     if constexpr (in_lanes)
         for (; j + lanes <= count; j += lanes) judge_t_slots<vd>(p, units, j, t, flags);
     for (; j < count; ++j) judge_t_slots<double>(p, units, j, t, flags);
 }
 
-[[gnu::flatten]] void t_slots_in_lanes(const detail::t_slot_plan &p, const double *units, int count, double *t,
-                                       uint8_t *flags) {
+[[gnu::flatten]] void t_slots_in_lanes(const detail::t_slot_plan &p, const double *units, int count,
+                                       double *t, uint8_t *flags) {
     judge_t_slots_of<true>(p, units, count, t, flags);
 }
 

@@ -62,11 +62,12 @@ TEST(Fill, StudentTEqualsSequentialDrawsOverManySeeds) {
                         uint64_t s = start;
                         smp.fill_on(path, got.data(), n, threads, &s);
                         const std::string where = smp.name + " on " + sampling::detail::lane_path_name(path) +
-                                                  ", seed " + std::to_string(seed) + ", n " + std::to_string(n) +
-                                                  ", threads " + std::to_string(threads);
+                                                  ", seed " + std::to_string(seed) + ", n " +
+                                                  std::to_string(n) + ", threads " + std::to_string(threads);
                         ASSERT_EQ(s, seq) << where;
                         for (size_t i = 0; i < expected.size(); ++i)
-                            ASSERT_EQ(stream::bits(got[i]), stream::bits(expected[i])) << where << " at " << i;
+                            ASSERT_EQ(stream::bits(got[i]), stream::bits(expected[i]))
+                                << where << " at " << i;
                         ASSERT_EQ(got.back(), -1.0) << "wrote past the end: " << where;
                     }
             }
