@@ -43,6 +43,10 @@ const std::vector<fill_case> fills = {
     {"poisson_3", [](double *o, int n, int t, uint64_t *s) { sample_fill_poisson(3, o, n, t, s); }},
     {"binomial_20_0.3",
      [](double *o, int n, int t, uint64_t *s) { sample_fill_binomial(20, 0.3, o, n, t, s); }},
+    {"student_t_1.5", [](double *o, int n, int t, uint64_t *s) { sample_fill_student_t(1.5, o, n, t, s); }},
+    {"student_t_3", [](double *o, int n, int t, uint64_t *s) { sample_fill_student_t(3, o, n, t, s); }},
+    {"student_t_5", [](double *o, int n, int t, uint64_t *s) { sample_fill_student_t(5, o, n, t, s); }},
+    {"student_t_30", [](double *o, int n, int t, uint64_t *s) { sample_fill_student_t(30, o, n, t, s); }},
 };
 
 double fill_seconds(const fill_case &f, std::vector<double> &out, int threads) {

@@ -10,7 +10,8 @@ the capacity probe (the libm-bound loop of bench/capacity.h on 1 thread and on
 every CPU: C = T * t1 / t_T).  The medians of the rounds are printed, then the
 scalar draws: a million calls each of State.normal() and of NumPy's
 Generator.standard_normal(), against the C library's own time a draw (the
-one-thread fill's).
+one-thread fill's); last Student's t fills of 10^6 draws on one thread and on
+every CPU against Generator.standard_t, at dof 1.5, 3, 5 and 30.
 """
 import statistics
 import subprocess
@@ -73,6 +74,27 @@ def main(argv):
     print("  Generator.standard_normal()  %6.1f ns" % (theirs * 1e9))
     print("  State.unit_uniform()         %6.1f ns" % (ours_u * 1e9))
     print("  Generator.random()           %6.1f ns" % (theirs_u * 1e9))
+    student_t(probe)
+
+
+def student_t(probe):
+    """State.student_t(dof, size=10**6) on one thread and on every CPU against
+    Generator.standard_t(dof, 10**6) (one core), interleaved, medians of the
+    rounds, beside C."""
+    size, rounds = 10**6, 11
+    print("Student's t, 10^6 draws a call, medians of %d rounds (ms)" % rounds)
+    for dof in (1.5, 3.0, 5.0, 30.0):
+        s, rng = sampling.State(2026), np.random.default_rng(2026)
+        one, every, numpy, c = [], [], [], []
+        for _ in range(rounds):
+            one.append(seconds(lambda: s.student_t(dof, size=size, threads=1)))
+            numpy.append(seconds(lambda: rng.standard_t(dof, size)))
+            every.append(seconds(lambda: s.student_t(dof, size=size)))
+        c = capacity(probe)
+        one, every, numpy = (statistics.median(v) for v in (one, every, numpy))
+        print("  dof %4g: ours 1 thread %6.1f, NumPy %6.1f (ours / NumPy %.2f); every CPU %5.1f: "
+              "%.2f over 1 thread, C = %.2f, / C = %.2f"
+              % (dof, one * 1e3, numpy * 1e3, one / numpy, every * 1e3, one / every, c, one / every / c))
 
 
 if __name__ == "__main__":

@@ -170,15 +170,24 @@ inline double pert_draw(double low, double mode, double high, uint64_t *seed) {
     return pert_from_beta(low, mode, high, beta_draw(s.alpha, s.beta, seed));
 }
 
+// Student's t from its unit normal z and its gamma(dof / 2) g, for one value
+// or for lanes.
+template <class T>
+T student_t_from(T z, T g, double dof) {
+    return z / draw_math<T>::sqrt(2.0 * g / dof);
+}
+
 // z / sqrt(2 g / dof), z a unit normal drawn first and g = gamma(dof / 2);
 // dof = +inf gives z.  A dof whose half is not above 0 draws nothing.
+inline double student_t_shape(double dof) { return dof * 0.5; }
+
 inline double student_t_draw(double dof, uint64_t *seed) {
-    const double shape = dof * 0.5;
+    const double shape = student_t_shape(dof);
     if (gamma_shape_is_bad(shape)) return not_a_number;
     const double z = unit_normal(seed);
     if (dof == infinity) return z;
     const double g = gamma_draw(shape, seed);
-    return z / std::sqrt(2.0 * g / dof);
+    return student_t_from(z, g, dof);
 }
 
 }  // namespace

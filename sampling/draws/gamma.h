@@ -73,8 +73,15 @@ inline bool gamma_accepts(const gamma_shape &g, double x, double v, double u, do
 // shape: accepted, or thrown (v <= 0: such a candidate really takes 2
 // steps, so the walk stops there).
 
+// Steps of a candidate, and of a thrown one (v <= 0: no uniform).
+constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
+
 constexpr int candidate_accepted(int shape) { return 1 << (2 * shape); }
 constexpr int candidate_thrown(int shape) { return 2 << (2 * shape); }
+
+// The same flags as the bytes that candidate arrays hold.
+constexpr uint8_t accepted_bit(int shape) { return static_cast<uint8_t>(candidate_accepted(shape)); }
+constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(candidate_thrown(shape)); }
 
 // Conditions as masks, all bits set where true: from a bool for one value,
 // the comparison's result itself for lanes.
@@ -90,17 +97,12 @@ struct candidate {
     T value[2];  // each shape's gamma, where it accepts
 };
 
-// The candidate at state s, which is not zero, for shapes g[0, shapes): the
-// rule of gamma_accepts, with the squeeze and log u shared by the shapes and
-// each logarithm taken only where some value needs it.
-template <class U>
-auto judge_candidate(const gamma_shape *g, int shapes, U &s) {
-    using T = typename math::lane_by_bits<U>::type;
+// The candidate of normal x and uniform u for shapes g[0, shapes): the rule
+// of gamma_accepts, with the squeeze and log u shared by the shapes and each
+// logarithm taken only where some value needs it.
+template <class T>
+candidate<T> judge_candidate_of(const gamma_shape *g, int shapes, T x, T u) {
     using L = math::lane<T>;
-    T u1 = unit_step(s);
-    T u2 = unit_step(s);
-    T x = normal_from_units(u1, u2);
-    T u = unit_step(s);
     auto squeezed = as_mask(gamma_squeezed(x, u));
     using mask = std::remove_const_t<decltype(squeezed)>;
     candidate<T> c{};
@@ -121,6 +123,17 @@ auto judge_candidate(const gamma_shape *g, int shapes, U &s) {
     }
     c.flags = flags;
     return c;
+}
+
+// The candidate at state s, which is not zero: its normal, then its uniform.
+template <class U>
+auto judge_candidate(const gamma_shape *g, int shapes, U &s) {
+    using T = typename math::lane_by_bits<U>::type;
+    T u1 = unit_step(s);
+    T u2 = unit_step(s);
+    T x = normal_from_units(u1, u2);
+    T u = unit_step(s);
+    return judge_candidate_of(g, shapes, x, u);
 }
 
 inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }
@@ -144,10 +157,15 @@ inline double gamma_rejection(const gamma_shape &g, uint64_t *seed) {
 // and draws nothing.  Below 1 the boost draws gamma(1 + alpha) first (that
 // shape is >= 1, so this is the one level the boost ever recurses), then its
 // uniform.
+inline bool gamma_boosts(double alpha) { return !(alpha >= 1.0); }
+
+// The shape whose candidates a gamma draw of shape alpha judges.
+inline double rejection_shape(double alpha) { return gamma_boosts(alpha) ? 1.0 + alpha : alpha; }
+
 inline double gamma_draw(double alpha, uint64_t *seed) {
     if (gamma_shape_is_bad(alpha)) return std::numeric_limits<double>::quiet_NaN();
-    if (alpha >= 1.0) return gamma_rejection(gamma_setup(alpha), seed);
-    double g = gamma_rejection(gamma_setup(1.0 + alpha), seed);
+    double g = gamma_rejection(gamma_setup(rejection_shape(alpha)), seed);
+    if (!gamma_boosts(alpha)) return g;
     double u = unit_uniform(seed);
     return gamma_boost(g, u, alpha);
 }

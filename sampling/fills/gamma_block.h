@@ -17,13 +17,14 @@
 #include <memory>
 
 #include "sampling/draws/gamma.h"
+#include "sampling/fills/block_stream.h"
 #include "sampling/lanes/paths.h"
 
 namespace sampling::detail {
 namespace {
 
-// Steps of an aligned candidate, and of a thrown one (v <= 0: no uniform).
-constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
+using core::candidate_steps;
+using core::thrown_steps;
 
 // One gamma draw (shapes == 1) or the ratio of two (shapes == 2), both
 // shapes >= 1, and the lane path that judges their candidates.
@@ -41,16 +42,12 @@ struct walk_state {
     double pending;  // the first gamma of a ratio, in phase 1
 };
 
-struct walk_result {
-    int completed;  // draws finished in this stretch
-    int consumed;   // candidates used; at a thrown one, its index
-    bool thrown;    // stopped at a candidate with v <= 0
-    walk_state end;
-};
+// Draws finished in this stretch, candidates used (at a thrown one, its
+// index), whether it stopped at a candidate with v <= 0, and how it ends.
+using walk_result = block_result<walk_state>;
 
-// A candidate's flags: accepted, or thrown (v <= 0), for each shape.
-constexpr uint8_t accepted_bit(int shape) { return static_cast<uint8_t>(core::candidate_accepted(shape)); }
-constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(core::candidate_thrown(shape)); }
+using core::accepted_bit;
+using core::thrown_bit;
 
 // Candidates of one block: accept or throw flags per shape, and the value
 // each shape would take.  The thread that evaluates the block also walks it
@@ -63,6 +60,20 @@ constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(core::cand
 // is final.
 class candidate_block {
    public:
+    // What block_stream (block_stream.h) asks of a block.
+    using plan_type = gamma_plan;
+    using entry_type = walk_state;
+    static constexpr uint64_t item_steps = candidate_steps, restart_steps = thrown_steps;
+    static constexpr int slots_per_worker = 16;  // look-ahead that rides out a late helper
+    static constexpr int min_len = 256, max_len = 2048;
+
+    // Candidates enough for `draws` draws: every candidate of a shape of 1
+    // or more is accepted with a likelihood above 0.95, so a margin of 10%
+    // (and 64) covers them.
+    static double items_for(const gamma_plan &plan, int draws) {
+        return static_cast<double>(draws) * plan.shapes * 1.1 + 64.0;
+    }
+
     // Room for `len` candidates of `plan`; throws std::bad_alloc.  The
     // memory is left as it comes: the thread that first evaluates into it
     // touches it, so the pages of a fresh window fault in on the helpers, in

@@ -24,6 +24,10 @@ void fill_beta_on(lane_path path, double a, double b, double *out, int n, int th
 void fill_laplace_on(lane_path path, double successes, double failures, double *out, int n, int threads,
                      uint64_t *seed);
 
+// sample_fill_student_t(dof, ...) on `path` (student_t.cpp): its
+// candidates are judged at every position of the stream.
+void fill_student_t_on(lane_path path, double dof, double *out, int n, int threads, uint64_t *seed);
+
 // sample_fill_pert(low, mode, high, ...) on `path` (varying_steps.cpp).
 void fill_pert_on(lane_path path, double low, double mode, double high, double *out, int n, int threads,
                   uint64_t *seed);

@@ -1,15 +1,15 @@
 // varying_steps.cpp - fills of the elicited samplers whose draws take a
-// varying number of steps: PERT, Poisson, binomial and Student's t.  Exact
-// on any number of threads, as every fill.
+// varying number of steps: PERT, Poisson and binomial (Student's t has a
+// file of its own, student_t.cpp).  Exact on any number of threads, as
+// every fill.
 //
 // Each is built on a fill that is already exact in parallel where it can be:
 //  - PERT is the beta fill of its shapes, then its transform of each value;
 //  - Poisson below a mean of 10 and binomial below n min(p, 1 - p) = 10 take
 //    one unit uniform a draw (inversion): the unit uniform fill, then the
-//    inversion of each value;
-//  - Student's t with dof = +inf is the unit normal fill.
+//    inversion of each value.
 // The transforms are pure functions of one value, so threads may apply them
-// to any part of the array.  Elsewhere (rejection counts, Student's t) the
+// to any part of the array.  Elsewhere (the rejection counts) the
 // steps of a draw are known only once it is drawn, and the calling thread
 // draws one value after another.  Each fill makes its draws' setup once
 // (P(0) of an inversion, a hat's constants, the binomial's mode).
@@ -103,11 +103,6 @@ void sample_fill_binomial(double trials, double p, double *out, int n, int threa
     double log_mode = core::not_a_number;  // computed by the first draw that needs it, kept for the rest
     for (int i = 0; i < n; ++i)
         out[i] = core::binomial_reflect(b, core::binomial_rejection(b, h, &log_mode, seed));
-}
-
-void sample_fill_student_t(double dof, double *out, int n, int threads, uint64_t *seed) {
-    if (dof == core::infinity) return sample_fill_unit_normal(out, n, threads, seed);
-    for (int i = 0; i < n; ++i) out[i] = core::student_t_draw(dof, seed);
 }
 
 }  // extern "C"

@@ -13,7 +13,10 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
+#include "sampling/draws/elicited.h"
 #include "sampling/draws/gamma.h"
 #include "sampling/draws/location_scale.h"
 #include "sampling/draws/units.h"
@@ -159,8 +162,6 @@ candidate_setup setup_of(const detail::candidate_plan &p, uint8_t *flags, double
     return {{{p.d[0], p.c[0]}, {p.d[1], p.c[1]}}, p.shapes, {p.shapes, flags, {value0, value1}}};
 }
 
-constexpr uint64_t candidate_steps = 3;
-
 // The candidates one at a time, from a state that is not zero.
 void judge_one_by_one(const candidate_setup &c, uint64_t &s, int from, int count) {
     for (int i = from; i < count; ++i) {
@@ -194,10 +195,64 @@ void judge_rounds(const candidate_setup &c, uint64_t s, int count) {
     judge_rounds<2>(c, s, count);
 }
 
-detail::lane_functions functions_of_width() { return {lane_fill_of_width, judge_in_lanes}; }
+// ---- Student's t draws guessed ahead ------------------------------------------
+
+// The slots [j, j + width) of the units, width 1 (T = double) or lanes.
+template <class T>
+void judge_t_slots(const detail::t_slot_plan &p, const double *units, int j, double *t, uint8_t *flags) {
+    constexpr int width = sizeof(T) / sizeof(double);
+    const int steps = 5 + p.boost;
+    T u[6] = {};
+    for (int i = 0; i < 5 + p.boost; ++i)
+        for (int k = 0; k < width; ++k) {
+            const double v = units[(j + k) * steps + i];
+            if constexpr (width == 1)
+                u[i] = v;
+            else
+                u[i][k] = v;
+        }
+    const gamma_shape g{p.d, p.c};
+    T z = normal_from_units(u[0], u[1]);
+    candidate<T> c = judge_candidate_of(&g, 1, normal_from_units(u[2], u[3]), u[4]);
+    if constexpr (width == 1) {
+        if (p.boost && (c.flags & accepted_bit(0))) c.value[0] = gamma_boost(c.value[0], u[5], p.alpha);
+        flags[j] = static_cast<uint8_t>(c.flags);
+    } else {
+        for (int k = 0; k < width; ++k) {
+            if (p.boost && (c.flags[k] & accepted_bit(0)))
+                c.value[0][k] = gamma_boost(c.value[0][k], u[5][k], p.alpha);
+            flags[j + k] = static_cast<uint8_t>(c.flags[k]);
+        }
+    }
+    T r = student_t_from(z, c.value[0], p.dof);
+    std::memcpy(t + j, &r, sizeof(T));
+}
+
+template <bool in_lanes>
+void judge_t_slots_of(const detail::t_slot_plan &p, const double *units, int count, double *t,
+                      uint8_t *flags) {
+    int j = 0;
+    if constexpr (in_lanes)
+        for (; j + lanes <= count; j += lanes) judge_t_slots<vd>(p, units, j, t, flags);
+    for (; j < count; ++j) judge_t_slots<double>(p, units, j, t, flags);
+}
+
+[[gnu::flatten]] void t_slots_in_lanes(const detail::t_slot_plan &p, const double *units, int count,
+                                       double *t, uint8_t *flags) {
+    judge_t_slots_of<true>(p, units, count, t, flags);
+}
+
+void t_slots_one_at_a_time(const detail::t_slot_plan &p, const double *units, int count, double *t,
+                           uint8_t *flags) {
+    judge_t_slots_of<false>(p, units, count, t, flags);
+}
+
+detail::lane_functions functions_of_width() { return {lane_fill_of_width, judge_in_lanes, t_slots_in_lanes}; }
 
 // The reference every path is held to (the base translation unit exports it).
-[[maybe_unused]] detail::lane_functions one_at_a_time() { return {fill_one_at_a_time, judge_one_at_a_time}; }
+[[maybe_unused]] detail::lane_functions one_at_a_time() {
+    return {fill_one_at_a_time, judge_one_at_a_time, t_slots_one_at_a_time};
+}
 
 }  // namespace
 }  // namespace core

@@ -43,6 +43,8 @@ lane_fill lane_fill_of(lane_path path) { return functions_of(path).fill; }
 
 candidate_judge candidate_judge_of(lane_path path) { return functions_of(path).judge; }
 
+t_slot_judge t_slot_judge_of(lane_path path) { return functions_of(path).t_slots; }
+
 lane_path chosen_lane_path() {
     static const lane_path chosen = widest();
     return chosen;

@@ -52,15 +52,34 @@ struct candidate_plan {
 using candidate_judge = void (*)(const candidate_plan &plan, uint64_t s, int count, uint8_t *flags,
                                  double *value0, double *value1);
 
-// What a path offers; both null where this build or this CPU lacks it.
+// Student's t draws whose first candidate is accepted, as the t fill
+// (fills/student_t_block.h) guesses them ahead: slot j of `count` takes the
+// units units[j * steps, (j + 1) * steps), steps = 5 (6 with the boost):
+// z from the first two, the candidate's normal from the next two and its
+// uniform from the fifth (the boost's uniform the sixth).  t[j] is the draw
+// where flags[j] has the candidate's accepted bit (else the flags tell a
+// thrown candidate from one the test rejected).
+struct t_slot_plan {
+    double d, c;   // Marsaglia-Tsang's constants of the candidates' shape (>= 1)
+    double dof;
+    double alpha;  // the gamma's shape, dof / 2
+    int boost;     // 1 below a shape of 1, else 0
+};
+
+using t_slot_judge = void (*)(const t_slot_plan &plan, const double *units, int count, double *t,
+                              uint8_t *flags);
+
+// What a path offers; all null where this build or this CPU lacks it.
 struct lane_functions {
     lane_fill fill;
     candidate_judge judge;
+    t_slot_judge t_slots = nullptr;
 };
 
 // The fill of one path, or nullptr when this build or this CPU lacks it.
 lane_fill lane_fill_of(lane_path path);
 candidate_judge candidate_judge_of(lane_path path);
+t_slot_judge t_slot_judge_of(lane_path path);
 
 // The path fill_by_lanes takes: the fastest one this CPU has.
 lane_path chosen_lane_path();

@@ -52,8 +52,14 @@ inline const std::vector<int> gamma_lengths = {0,    1,    255,  256,  257,    1
                                                1025, 2047, 2048, 2049, 4095,   4096,  4097,
                                                100003, 1000000};
 
+// Student's t: the one-thread switch to blocks at 256 draws, blocks of 1024
+// positions (about 200 draws) on several threads, and of up to 32768 (about
+// 6000) on one.
+inline const std::vector<int> student_t_lengths = {0, 1, 255, 256, 257, 1025, 4097, 6553, 20000, 100003};
+
 inline std::vector<Sampler> samplers() {
     using sampling::detail::fill_beta_on;
+    using sampling::detail::fill_student_t_on;
     using sampling::detail::fill_gamma_on;
     using sampling::detail::fill_laplace_on;
     using sampling::detail::fill_pert_on;
@@ -148,9 +154,17 @@ inline std::vector<Sampler> samplers() {
         t.push_back(family_case("binomial " + std::to_string(trials) + ", " + std::to_string(p), "binomial",
                                 {trials, p}, inversion ? one_step : varying));
     }
-    for (double dof : {3.0, 0.5, HUGE_VAL, 0.0})
+    // Student's t by blocks of positions (1024 to 32768, about 5 a draw):
+    // dof below 1 and below 2 (the boost), 2 and near it (shape 1, thrown
+    // candidates), moderate and large (rejections rare), +inf (the normal
+    // fill), and outside the domain (NaN draws that take no steps); one
+    // thread fills by blocks from 256 draws on.
+    for (double dof : {3.0, 0.5, 0.01, 1.0, 1.5, 2.0, 2.1, 5.0, 30.0, 1e6, HUGE_VAL, 0.0, -1.0, nan})
         t.push_back(family_case("student t " + std::to_string(dof), "student_t", {dof},
-                                dof == HUGE_VAL ? one_step : varying));
+                                dof == HUGE_VAL ? one_step : student_t_lengths,
+                                [=](lane_path p, double *o, int n, int th, uint64_t *s) {
+                                    fill_student_t_on(p, dof, o, n, th, s);
+                                }));
     // The metalog: the unit uniform fill, then the quantile of each value in
     // place (64 values timed, then blocks of 1024 where helpers pay);
     // coefficients outside the domain give NaN draws that take no steps.
