@@ -249,8 +249,8 @@ void fill_boost_lognormal(benchmark::State &s) {
     boost_fill(s, boost::random::lognormal_distribution<double>(0.0, 1.0));
 }
 BENCHMARK(fill_boost_uniform_01)->Arg(10000)->Arg(1000000);
-BENCHMARK(fill_boost_normal)->Arg(10000)->Arg(1000000);
-BENCHMARK(fill_boost_lognormal)->Arg(10000)->Arg(1000000);
+BENCHMARK(fill_boost_normal)->Arg(10000)->Arg(1000000)->Arg(10000000);
+BENCHMARK(fill_boost_lognormal)->Arg(10000)->Arg(1000000)->Arg(10000000);
 #endif
 
 void sampling_fill(benchmark::State &state, auto fill) {
@@ -275,9 +275,9 @@ void fill_sampling_to(benchmark::State &s) {
     sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_to(1.0, 10.0, out, n, 1, seed); });
 }
 BENCHMARK(fill_sampling_unit_uniform)->Arg(10000)->Arg(1000000);
-BENCHMARK(fill_sampling_unit_normal)->Arg(10000)->Arg(1000000);
-BENCHMARK(fill_sampling_lognormal)->Arg(10000)->Arg(1000000);
-BENCHMARK(fill_sampling_to)->Arg(10000)->Arg(1000000);
+BENCHMARK(fill_sampling_unit_normal)->Arg(10000)->Arg(1000000)->Arg(10000000);
+BENCHMARK(fill_sampling_lognormal)->Arg(10000)->Arg(1000000)->Arg(10000000);
+BENCHMARK(fill_sampling_to)->Arg(10000)->Arg(1000000)->Arg(10000000);
 
 }  // namespace
 
