@@ -58,10 +58,23 @@ auto word_to_double(U x) {
         return L::low_word_to_double(x >> 32) * 4294967296.0 + L::low_word_to_double(x);
 }
 
-// A stepped state as a unit value in (0, 1].
+// A stepped state as a unit value in (0, 1]: the nearest double to
+// x * 2^-64, word_to_double(x) * 2^-64 (scaling by a power of two keeps the
+// rounding: the value is normal).  Unless the vector unit converts words,
+// the high 52 bits and the low 12 bits become exact doubles by being put
+// under the exponents of 1 and of 2^-12, which are then taken away; the one
+// rounded addition of the two parts is the correctly rounded value, in
+// seven operations rather than ten.
 template <class U>
 auto unit_from_word(U x) {
-    return word_to_double(x) * 0x1p-64;
+    using L = math::lane<typename math::lane_by_bits<U>::type>;
+    if constexpr (L::converts_words) {
+        return L::convert_word(x) * 0x1p-64;
+    } else {
+        auto high = L::from_bits((x >> 12) | 0x3ff0000000000000u) - 1.0;      // (x >> 12) 2^-52
+        auto low = L::from_bits((x & 0xfffu) | 0x3f30000000000000u) - 0x1p-12;  // (x & 4095) 2^-64
+        return high + low;
+    }
 }
 
 // The next unit value of a state that is not zero (a zero state is replaced

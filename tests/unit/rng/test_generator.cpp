@@ -43,14 +43,25 @@ TEST(Generator, WordConversionMatchesTheRoundedCast) {
         ~uint64_t{0} - 2047,  // 2^64 - 2048, exact
         ~uint64_t{0},
     };
+    // The unit value: the cast's double times 2^-64, by its own split.
+    const auto unit_agrees = [](uint64_t w) {
+        return stream::bits(sampling::core::unit_from_word(w)) == stream::bits(static_cast<double>(w) * 0x1p-64);
+    };
     for (uint64_t w : words) {
         EXPECT_EQ(stream::bits(sampling::core::word_to_double(w)), stream::bits(static_cast<double>(w)))
             << std::hex << w;
+        if (w != 0) {
+            EXPECT_TRUE(unit_agrees(w)) << std::hex << w;
+        }
     }
+    for (int shift = 0; shift < 64; ++shift)  // one bit, and every bit below it, at each place
+        for (uint64_t w : {uint64_t{1} << shift, (uint64_t{1} << shift) | ((uint64_t{1} << shift) - 1)})
+            EXPECT_TRUE(unit_agrees(w)) << std::hex << w;
     uint64_t s = 12345;
     for (int i = 0; i < 1000000; ++i) {
         uint64_t w = sampling::core::xorshift64(&s);
         ASSERT_EQ(sampling::core::word_to_double(w), static_cast<double>(w)) << std::hex << w;
+        ASSERT_TRUE(unit_agrees(w)) << std::hex << w;
     }
 }
 
