@@ -3,6 +3,7 @@
 and the cost of one scalar draw, beside the capacity C measured in the same run.
 
   PYTHONPATH=build/python /usr/bin/python3 bench/python_draws.py [build/bench/capacity_probe]
+  PYTHONPATH=build/python /usr/bin/python3 bench/python_draws.py --weibull     (the Weibull part alone)
 
 Each round times, back to back: State.normal(size=10**7) on every CPU and on
 one thread, numpy.random.default_rng().standard_normal(10**7) (one core), and
@@ -10,7 +11,9 @@ the capacity probe (the libm-bound loop of bench/capacity.h on 1 thread and on
 every CPU: C = T * t1 / t_T).  The medians of the rounds are printed, then the
 scalar draws: a million calls each of State.normal() and of NumPy's
 Generator.standard_normal(), against the C library's own time a draw (the
-one-thread fill's).
+one-thread fill's).  Last, the one-thread Weibull fill against NumPy's
+(scale * Generator.weibull(shape), as the two define the scale), 10^6 draws
+each, interleaved, medians of the rounds.
 """
 import statistics
 import subprocess
@@ -22,6 +25,7 @@ import numpy as np
 import sampling
 
 N, ROUNDS, CALLS = 10**7, 5, 10**6
+WEIBULL_N, WEIBULL_ROUNDS, WEIBULL_SHAPES = 10**6, 21, (0.5, 1.5, 3.0)
 
 
 def seconds(f):
@@ -44,6 +48,8 @@ def per_call(f):
 
 
 def main(argv):
+    if "--weibull" in argv:
+        return weibull()
     probe = argv[1] if len(argv) > 1 else "build/bench/capacity_probe"
     cpus = sampling.available_cpus()
     rows = {"ours, every CPU": [], "ours, 1 thread": [], "numpy": [], "C": []}
@@ -73,6 +79,23 @@ def main(argv):
     print("  Generator.standard_normal()  %6.1f ns" % (theirs * 1e9))
     print("  State.unit_uniform()         %6.1f ns" % (ours_u * 1e9))
     print("  Generator.random()           %6.1f ns" % (theirs_u * 1e9))
+    print()
+    weibull()
+
+
+def weibull(scale=2.0):
+    """The one-thread Weibull fill against NumPy's, for each of WEIBULL_SHAPES."""
+    print("Weibull(shape, %g), 10^%d draws on one thread, medians of %d interleaved rounds"
+          % (scale, len(str(WEIBULL_N)) - 1, WEIBULL_ROUNDS))
+    for shape in WEIBULL_SHAPES:
+        s, rng = sampling.State(2026), np.random.default_rng(2026)
+        ours, theirs = [], []
+        for _ in range(WEIBULL_ROUNDS):
+            ours.append(seconds(lambda: s.weibull(shape, scale, size=WEIBULL_N, threads=1)))
+            theirs.append(seconds(lambda: scale * rng.weibull(shape, WEIBULL_N)))
+        o, t = statistics.median(ours), statistics.median(theirs)
+        print("  shape %-4g  State.weibull %6.2f ms   numpy %6.2f ms   ours / numpy %.2f"
+              % (shape, o * 1e3, t * 1e3, o / t))
 
 
 if __name__ == "__main__":
