@@ -95,7 +95,8 @@ int main(int argc, char **argv) {
     for (int t = 1; t < cpus && t <= 8; t *= 2) counts.push_back(t);
     counts.push_back(cpus);
     std::vector<double> out(static_cast<size_t>(draws));
-    std::printf("CPUs available: %d; %d draws; speedup over 1 thread / capacity C = efficiency\n", cpus, draws);
+    std::printf("CPUs available: %d; %d draws; speedup over 1 thread / capacity C = efficiency\n", cpus,
+                draws);
     for (const fill_case &f : fills) {
         if (std::strstr(f.name, filter) == nullptr) continue;
         std::printf("%-16s", f.name);

@@ -17,13 +17,11 @@
 #include <memory>
 
 #include "sampling/draws/gamma.h"
+#include "sampling/fills/candidate_stream.h"
 #include "sampling/lanes/paths.h"
 
 namespace sampling::detail {
 namespace {
-
-// Steps of an aligned candidate, and of a thrown one (v <= 0: no uniform).
-constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
 
 // One gamma draw (shapes == 1) or the ratio of two (shapes == 2), both
 // shapes >= 1, and the lane path that judges their candidates.
@@ -32,20 +30,6 @@ struct gamma_plan {
     core::gamma_shape g[2];
     lane_path path;
     candidate_judge judge;  // the path's
-};
-
-// The draw being built: a gamma draw of the first shape, or a ratio whose
-// first gamma (pending) is known and whose second is looked for.
-struct walk_state {
-    int phase;       // 0: looking for the first shape; 1: for the second
-    double pending;  // the first gamma of a ratio, in phase 1
-};
-
-struct walk_result {
-    int completed;  // draws finished in this stretch
-    int consumed;   // candidates used; at a thrown one, its index
-    bool thrown;    // stopped at a candidate with v <= 0
-    walk_state end;
 };
 
 // A candidate's flags: accepted, or thrown (v <= 0), for each shape.
@@ -60,9 +44,17 @@ constexpr uint8_t thrown_bit(int shape) { return static_cast<uint8_t>(core::cand
 // phase 1 soon meets the one from phase 0, and from there on both take the
 // same candidates to the same draws).  From phase 1 the first draw needs the
 // previous block's pending gamma, so take_draws redoes it; every other draw
-// is final.
+// is final.  The block type of candidate_stream.h.
 class candidate_block {
    public:
+    using plan_type = gamma_plan;
+    // Steps of an aligned candidate, and of a thrown one (v <= 0: no uniform).
+    static constexpr uint64_t candidate_steps = 3, thrown_steps = 2;
+
+    // Every candidate of a shape of 1 or more is accepted with a likelihood
+    // above 0.95, so a margin of 10% covers them.
+    static double candidates_per_draw(const gamma_plan &plan) { return plan.shapes * 1.1; }
+
     // Room for `len` candidates of `plan`; throws std::bad_alloc.  The
     // memory is left as it comes: the thread that first evaluates into it
     // touches it, so the pages of a fresh window fault in on the helpers, in
