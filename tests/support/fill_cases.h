@@ -137,7 +137,9 @@ inline std::vector<Sampler> samplers() {
         t.push_back(family_case("bernoulli " + std::to_string(p), "bernoulli", {p}, one_step));
     for (double rate : {2.0, 0.0})
         t.push_back(family_case("exponential " + std::to_string(rate), "exponential", {rate}, one_step));
-    for (double shape : {1.5, -1.0})
+    // Weibull on vector lanes: shape 0.001 sends lanes to the scalar pow
+    // (overflow, subnormal results), an infinite shape all of them (power 0).
+    for (double shape : {1.5, 0.001, HUGE_VAL, -1.0})
         t.push_back(family_case("weibull " + std::to_string(shape), "weibull", {shape, 3}, one_step));
     for (double mean : {0.5, 9.9, 10.0, 10.5, 30.0, 1000.0, 1e15, -1.0})
         t.push_back(family_case("poisson " + std::to_string(mean), "poisson", {mean},
