@@ -81,6 +81,7 @@ class candidate_stream {
           slot_count_(static_cast<uint64_t>(slots)),
           slots_(new slot[static_cast<size_t>(slots)]) {
         for (uint64_t i = 0; i < slot_count_; ++i) slots_[i].block.allocate(plan, block_len);
+        spare_.allocate(plan, block_len);
     }
 
     // A helper thread's life: evaluate what can be claimed until stopped.
@@ -156,7 +157,11 @@ class candidate_stream {
     }
 
     // The caller: block k of this epoch, once evaluated; it evaluates other
-    // blocks itself while it waits.
+    // blocks itself while it waits.  When there is none left to claim and
+    // block k is still not ready after the spin, its helper is likely to have
+    // lost its CPU (a shared host): the caller evaluates block k again, into
+    // its spare, rather than wait for that helper.  The helper's copy still
+    // lands in the slot, which no block claims until it has (slot_free).
     const Block &wait_for_block(uint64_t k) {
         slot &s = slots_[k % slot_count_];
         const uint64_t want = tag(epoch_, k);
@@ -164,8 +169,17 @@ class candidate_stream {
             const uint32_t seen = evaluated_.load(std::memory_order_acquire);
             if (s.ready.load(std::memory_order_acquire) == want) return s.block;
             if (try_evaluate()) continue;
+            if (!wait.spinning()) {
+                spare_.evaluate(plan_, block_start(k), block_len_);
+                return spare_;
+            }
             if (!wait.keep_spinning()) evaluated_.wait(seen, std::memory_order_acquire);
         }
+    }
+
+    // The state at block k's first candidate.
+    uint64_t block_start(uint64_t k) const {
+        return jumped(base_, Block::candidate_steps * k * static_cast<uint64_t>(block_len_));
     }
 
     // The caller, done with block k with `draws` still to come: its slot is
@@ -194,13 +208,14 @@ class candidate_stream {
 
     // The next block to evaluate, as its claim word: not while paused, not
     // past the window (its slot still holds a block the caller has not
-    // taken) nor past the blocks the fill can use.
+    // taken) nor past the blocks the fill can use, and not before the
+    // slot's last block has landed.
     bool claim(uint64_t *claimed) {
         uint64_t c = claim_.load(std::memory_order_seq_cst);
         for (;;) {
             const uint64_t k = c & index_mask;
             if ((c & paused_bit) || k >= consumed_.load(std::memory_order_acquire) + slot_count_ ||
-                k >= wanted_.load(std::memory_order_acquire))
+                k >= wanted_.load(std::memory_order_acquire) || !slot_free(c))
                 return false;
             if (claim_.compare_exchange_weak(c, c + 1, std::memory_order_seq_cst)) break;
         }
@@ -208,13 +223,22 @@ class candidate_stream {
         return true;
     }
 
+    // Whether the slot of the block that claim word c names is free: its
+    // block of one window before (in this epoch) has landed.  The caller
+    // takes that block only once it has, or from its spare; an epoch starts
+    // with no block in flight.
+    bool slot_free(uint64_t c) const {
+        const uint64_t k = c & index_mask;
+        return k < slot_count_ || slots_[k % slot_count_].ready.load(std::memory_order_acquire) ==
+                                      tag(c >> index_bits, k - slot_count_);
+    }
+
     // Until this block is marked ready and in_flight_ drops, the caller
     // cannot start another epoch: base_ and the slot are ours to use.
     void evaluate_claimed(uint64_t c) {
         const uint64_t k = c & index_mask;
         slot &s = slots_[k % slot_count_];
-        s.block.evaluate(plan_, jumped(base_, Block::candidate_steps * k * static_cast<uint64_t>(block_len_)),
-                         block_len_);
+        s.block.evaluate(plan_, block_start(k), block_len_);
         s.ready.store(tag(c >> index_bits, k), std::memory_order_release);
     }
 
@@ -245,6 +269,7 @@ class candidate_stream {
     const int block_len_;
     const uint64_t slot_count_;
     const std::unique_ptr<slot[]> slots_;
+    Block spare_;         // the caller's, for a block whose helper is late
     uint64_t base_ = 0;   // the state at the epoch's first candidate
     uint64_t epoch_ = 0;  // written by the caller only
     std::atomic<uint64_t> claim_{paused_bit};

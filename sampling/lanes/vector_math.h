@@ -75,7 +75,7 @@ struct draw_math<vd> {
     // finite y other than 0, and a y ln x whose exp is a normal number.
     static vd pow(vd x, double y) {
         const auto scalar = [y](double v) { return math::pow(v, y); };
-        if (!(y != 0.0 && y - y == 0.0)) return each(x, scalar);
+        if (!(y != 0.0 && y - y == 0.0)) return patch(x, vi{} == vi{}, x, scalar);  // every lane
         using L = math::lane<vd>;
         const vu ix = L::bits(x);
         const vd yv = vd{} + y;

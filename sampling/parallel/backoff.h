@@ -29,6 +29,9 @@ class backoff {
         return true;
     }
 
+    // Whether the wait is still in its first stretch, spinning.
+    bool spinning() const { return clock::now() - start_ < spin_time; }
+
     // For waits that cannot block: spin, then yield for as long as it takes.
     void pause() {
         if (!keep_spinning()) std::this_thread::yield();
