@@ -2,9 +2,9 @@
 // the machine's capacity C on as many threads.  A round measures, back to
 // back, the libm loop on 1 and on T threads and the fill on 1 and on T
 // threads, so a shared host's changing load falls on both alike; each
-// figure is the median of three rounds.  10^7 draws a fill.
+// figure is the median of three rounds.  10^7 draws a fill unless told.
 //
-//   fill_scaling [filter]                 runs the fills whose name contains filter
+//   fill_scaling [filter [draws]]         runs the fills whose name contains filter
 //   fill_scaling --compare T1 T2 ...      each fill's time at the given thread
 //                                         counts (0: every CPU), e.g. under taskset
 #include <chrono>
@@ -47,6 +47,12 @@ const std::vector<fill_case> fills = {
     {"student_t_3", [](double *o, int n, int t, uint64_t *s) { sample_fill_student_t(3, o, n, t, s); }},
     {"student_t_5", [](double *o, int n, int t, uint64_t *s) { sample_fill_student_t(5, o, n, t, s); }},
     {"student_t_30", [](double *o, int n, int t, uint64_t *s) { sample_fill_student_t(30, o, n, t, s); }},
+    {"poisson_10", [](double *o, int n, int t, uint64_t *s) { sample_fill_poisson(10, o, n, t, s); }},
+    {"poisson_30", [](double *o, int n, int t, uint64_t *s) { sample_fill_poisson(30, o, n, t, s); }},
+    {"poisson_1000", [](double *o, int n, int t, uint64_t *s) { sample_fill_poisson(1000, o, n, t, s); }},
+    {"binomial_1000_0.3",
+     [](double *o, int n, int t, uint64_t *s) { sample_fill_binomial(1000, 0.3, o, n, t, s); }},
+    {"weibull_1.5_2", [](double *o, int n, int t, uint64_t *s) { sample_fill_weibull(1.5, 2, o, n, t, s); }},
 };
 
 double fill_seconds(const fill_case &f, std::vector<double> &out, int threads) {
@@ -83,12 +89,18 @@ int main(int argc, char **argv) {
         return compare(counts);
     }
     const char *filter = argc > 1 ? argv[1] : "";
+    const int draws = argc > 2 ? std::atoi(argv[2]) : 10000000;
+    if (draws < 1) {
+        std::fprintf(stderr, "fill_scaling: draws must be a positive count\n");
+        return 2;
+    }
     const int cpus = sampling_available_cpus();
     std::vector<int> counts;
     for (int t = 1; t < cpus && t <= 8; t *= 2) counts.push_back(t);
     counts.push_back(cpus);
-    std::vector<double> out(10000000);
-    std::printf("CPUs available: %d; 10^7 draws; speedup over 1 thread / capacity C = efficiency\n", cpus);
+    std::vector<double> out(static_cast<size_t>(draws));
+    std::printf("CPUs available: %d; %d draws; speedup over 1 thread / capacity C = efficiency\n", cpus,
+                draws);
     for (const fill_case &f : fills) {
         if (std::strstr(f.name, filter) == nullptr) continue;
         std::printf("%-16s", f.name);

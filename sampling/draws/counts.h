@@ -156,17 +156,38 @@ inline transformed_hat poisson_hat(double mean) {
             (0.9277 - 3.6224 / (b - 2.0)) * 0.985};
 }
 
-inline double poisson_rejection(const transformed_hat &h, double mean, uint64_t *seed) {
+// The judgement of one candidate: whether it is accepted, and its count.
+struct count_candidate {
+    bool accepted;
+    double k;
+};
+
+// The candidates of `judge` (u, v) -> count_candidate, two unit uniforms
+// each, until one is accepted: every candidate takes exactly 2 steps, so
+// candidate j from a state starts 2j steps on (what the parallel fills use).
+template <typename Judge>
+double count_by_rejection(uint64_t *seed, Judge judge) {
     for (;;) {
-        const double centred = unit_uniform(seed) - 0.5;
+        const double u = unit_uniform(seed);
         const double v = unit_uniform(seed);
-        const double us = 0.5 - std::fabs(centred);
-        const double k = hat_count(h, centred, us);
-        if (us >= 0.07 && v <= h.vr) return k;
-        // The paper's cut of the hat's far tails; it also throws us = 0 (u = 1).
-        if (k < 0.0 || (us < 0.013 && v > us)) continue;
-        if (hat_log_height(h, us, v) <= log_poisson_pmf(k, mean)) return k;
+        const count_candidate c = judge(u, v);
+        if (c.accepted) return c.k;
     }
+}
+
+inline count_candidate poisson_candidate(const transformed_hat &h, double mean, double u, double v) {
+    const double centred = u - 0.5;
+    const double us = 0.5 - std::fabs(centred);
+    const double k = hat_count(h, centred, us);
+    if (us >= 0.07 && v <= h.vr) return {true, k};
+    // The paper's cut of the hat's far tails; it also throws us = 0 (u = 1).
+    if (k < 0.0 || (us < 0.013 && v > us)) return {false, k};
+    return {hat_log_height(h, us, v) <= log_poisson_pmf(k, mean), k};
+}
+
+inline double poisson_rejection(const transformed_hat &h, double mean, uint64_t *seed) {
+    return count_by_rejection(seed,
+                              [&h, mean](double u, double v) { return poisson_candidate(h, mean, u, v); });
 }
 
 inline double poisson_draw(double mean, uint64_t *seed) {
@@ -193,20 +214,29 @@ inline transformed_hat binomial_hat(const binomial_params &b) {
     return {-0.0873 + 0.0248 * hb + 0.01 * b.p, hb, b.np + 0.5, (2.83 + 5.1 / hb) * spq, 0.92 - 4.2 / hb};
 }
 
-// *log_mode caches ln P(m), m = floor((n + 1) p), the first time a
-// candidate needs it (NaN until then): a fill keeps it for every draw.
+// ln P(m), m = floor((n + 1) p): the mode's log probability, a function of
+// the parameters alone.
+inline double binomial_log_mode(const binomial_params &b) {
+    return log_binomial_pmf(std::floor((b.n + 1.0) * b.p), b);
+}
+
+// *log_mode caches binomial_log_mode(b) the first time a candidate needs it
+// (NaN until then): a fill keeps it for every draw, or computes it up front.
+inline count_candidate binomial_candidate(const binomial_params &b, const transformed_hat &h,
+                                          double *log_mode, double u, double v) {
+    const double centred = u - 0.5;
+    const double us = 0.5 - std::fabs(centred);
+    const double k = hat_count(h, centred, us);
+    if (k < 0.0 || k > b.n) return {false, k};  // us = 0 (u = 1) gives +inf: thrown here
+    if (us >= 0.07 && v <= h.vr) return {true, k};
+    if (std::isnan(*log_mode)) *log_mode = binomial_log_mode(b);
+    return {hat_log_height(h, us, v) <= log_binomial_pmf(k, b) - *log_mode, k};
+}
+
 inline double binomial_rejection(const binomial_params &b, const transformed_hat &h, double *log_mode,
                                  uint64_t *seed) {
-    for (;;) {
-        const double centred = unit_uniform(seed) - 0.5;
-        const double v = unit_uniform(seed);
-        const double us = 0.5 - std::fabs(centred);
-        const double k = hat_count(h, centred, us);
-        if (k < 0.0 || k > b.n) continue;  // us = 0 (u = 1) gives +inf: thrown here
-        if (us >= 0.07 && v <= h.vr) return k;
-        if (std::isnan(*log_mode)) *log_mode = log_binomial_pmf(std::floor((b.n + 1.0) * b.p), b);
-        if (hat_log_height(h, us, v) <= log_binomial_pmf(k, b) - *log_mode) return k;
-    }
+    return count_by_rejection(
+        seed, [&b, &h, log_mode](double u, double v) { return binomial_candidate(b, h, log_mode, u, v); });
 }
 
 inline double binomial_reflect(const binomial_params &b, double k) { return b.reflected ? b.n - k : k; }

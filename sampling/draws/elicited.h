@@ -60,8 +60,9 @@ inline double discrete_draw(const double *values, const double *weights, int n, 
     return discrete_pick(values, weights, n, total, seed);
 }
 
-// The one-step families of families.h: Bernoulli, exponential, Weibull and
-// triangular.  A draw is <name>_at(<name>_setup(parameters), u) of one unit
+// The one-step draws: Bernoulli, exponential, Weibull and triangular (the
+// one_step families of families.h, and Weibull, whose fill takes its
+// transform on vector lanes).  A draw is <name>_at(<name>_setup(parameters), u) of one unit
 // uniform u, and parameters for which <name>_is_bad holds give NaN and draw
 // nothing; the single draw makes the setup each time, a fill once.
 
@@ -75,8 +76,12 @@ inline double bernoulli_draw(double p, uint64_t *seed) {
     return bernoulli_at(bernoulli_setup(p), unit_uniform(seed));
 }
 
-// -ln u as 0 - ln u, so that u = 1 gives +0 (not -0); at most 64 ln 2.
-inline double unit_exponential_from(double u) { return 0.0 - draw_log(u); }
+// -ln u as 0 - ln u, so that u = 1 gives +0 (not -0); at most 64 ln 2.  For
+// one value or for lanes (the Weibull fill).
+template <class T>
+T unit_exponential_from(T u) {
+    return 0.0 - draw_math<T>::log(u);
+}
 
 inline bool exponential_is_bad(double rate) { return !(rate > 0.0); }
 inline double exponential_setup(double rate) { return rate; }
@@ -97,8 +102,9 @@ struct weibull_scale {
 };
 
 inline weibull_scale weibull_setup(double shape, double scale) { return {scale, 1.0 / shape}; }
-inline double weibull_at(const weibull_scale &w, double u) {
-    return w.scale * draw_pow(unit_exponential_from(u), w.power);
+template <class T>
+T weibull_at(const weibull_scale &w, T u) {
+    return w.scale * draw_math<T>::pow(unit_exponential_from(u), w.power);
 }
 
 inline double weibull_draw(double shape, double scale, uint64_t *seed) {

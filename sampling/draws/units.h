@@ -30,8 +30,8 @@ using math::draw_sin;
 
 // The formulas of the draws that the fills also evaluate on several lanes
 // at once are templates over the value type T (double here, a vector of
-// doubles in lanes/vector_math.h); draw_math<T> is their log, exp, sin and
-// sqrt.
+// doubles in lanes/vector_math.h); draw_math<T> is their log, exp, sin,
+// sqrt and pow (of a power that is the same for every lane).
 template <class T>
 struct draw_math;
 
@@ -41,6 +41,7 @@ struct draw_math<double> {
     static double exp(double x) { return draw_exp(x); }
     static double sin(double x) { return draw_sin(x); }
     static double sqrt(double x) { return std::sqrt(x); }
+    static double pow(double x, double y) { return draw_pow(x, y); }
 };
 
 // The nearest double to a 64-bit word (ties to even), without the branch on

@@ -1,7 +1,8 @@
 // block_stream.h - the fills whose draws take a varying number of steps,
 // by blocks of items evaluated ahead on helper threads: the gamma family's
-// aligned candidates (gamma_block.h) and Student's t's positions
-// (student_t_block.h).  The calling thread chains the blocks in order.
+// aligned candidates (gamma_block.h), Student's t's positions
+// (student_t_block.h) and the rejection counts' candidates
+// (count_fills.cpp).  The calling thread chains the blocks in order.
 //
 // Internal; everything here has internal linkage.
 #ifndef SAMPLING_FILLS_BLOCK_STREAM_H
@@ -246,18 +247,22 @@ class block_stream {
 
 // n draws by blocks of the Block type on `workers` threads, the calling
 // thread among them.  Returns false, having drawn nothing, when the window
-// cannot be allocated.
+// cannot be allocated.  A `given_len` >= 1 makes the blocks that long
+// whatever the fill's size, so that tests can put a fill's end on either
+// side of a block's edge.
 template <class Block>
 bool fill_by_blocks(const typename Block::plan_type &plan, double *out, int n, int workers, double most_items,
-                    uint64_t *seed) {
+                    uint64_t *seed, int given_len = 0) {
     // A window of a few blocks per thread, sized to the draws wanted (with a
     // margin) and to `most_items`, the stretch an epoch is likely to last.
     // One thread evaluates each block as it needs it: one slot is enough,
     // small enough to come from the heap, not as fresh pages every call.
     const int slots = workers == 1 ? 1 : Block::slots_per_worker * workers;
     const double wanted = std::min(Block::items_for(plan, n), most_items);
-    const int block_len = static_cast<int>(
-        std::clamp(std::ceil(wanted / slots), double{Block::min_len}, double{Block::max_len}));
+    const int block_len =
+        given_len >= 1 ? given_len
+                       : static_cast<int>(std::clamp(std::ceil(wanted / slots), double{Block::min_len},
+                                                     double{Block::max_len}));
     std::optional<block_stream<Block>> stream;
     try {
         stream.emplace(plan, block_len, slots);

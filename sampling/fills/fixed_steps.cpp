@@ -4,9 +4,9 @@
 // The array is split into blocks; a block's first draw starts at the state
 // its position in the stream gives, reached by a jump, so every thread
 // produces the very values one thread drawing in order would.  Within a
-// block the uniform and normal families draw on vector lanes (lanes/),
-// the one-step samplers one draw after another.  The one-step families'
-// fills are made from their lines of draws/families.h.
+// block the uniform and normal families and Weibull draw on vector lanes
+// (lanes/), the other one-step samplers one draw after another.  The
+// one-step families' fills are made from their lines of draws/families.h.
 #include <algorithm>
 #include <cstdint>
 
@@ -71,16 +71,21 @@ void fill_fixed(double *out, int n, int threads, uint64_t *seed, double ns_per_d
     });
 }
 
+// The fill of parameters outside a domain: NaN draws that take no steps, a
+// fill of 0 steps a draw.
+void fill_no_draws(double *out, int n, int threads, uint64_t *seed) {
+    fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
+}
+
 // A fill of a one-step family (families.h): 1 step a draw, at(setup, u) of
 // the draw's unit uniform u with the setup made once; parameters outside the
-// domain (bad) give NaN draws that take no steps, a fill of 0 steps a draw.
-// A block's uniforms are drawn first, on the vector lanes, and each then
-// becomes its draw in place: the same u, so the same value, as one draw at a
-// time.
+// domain (bad) give NaN draws (fill_no_draws).  A block's uniforms are
+// drawn first, on the vector lanes, and each then becomes its draw in place:
+// the same u, so the same value, as one draw at a time.
 template <typename Setup, typename At>
 void fill_one_step(double *out, int n, int threads, uint64_t *seed, double ns_per_draw, bool bad, Setup setup,
                    At at) {
-    if (bad) return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
+    if (bad) return fill_no_draws(out, n, threads, seed);
     const auto made = setup();
     fill_blocks<1>(out, n, threads, seed, ns_per_draw, [&](double *o, int count, uint64_t *s) {
         fill_by_lanes({lane_draw::unit_uniform, 0.0, 0.0}, o, count, s);
@@ -132,13 +137,19 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
                   {lane_draw::lognormal, core::ci90_mean(log_low, log_high), core::ci90_sigma(log_low, log_high)});
 }
 
+// The Weibull fill: the transform of each unit uniform on vector lanes;
+// parameters outside the domain give NaN draws that take no steps.
+void sample_fill_weibull(double shape, double scale, double *out, int n, int threads, uint64_t *seed) {
+    if (core::weibull_is_bad(shape, scale)) return fill_no_draws(out, n, threads, seed);
+    fill_lanes<1>(out, n, threads, seed, weibull_ns, {lane_draw::weibull, shape, scale});
+}
+
 // The discrete draw's fill sums the weights once; weights outside its
 // domain give NaN draws that take no steps.
 void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
                           uint64_t *seed) {
     double total = 0.0;
-    if (!core::discrete_total(values, weights, k, &total))
-        return fill_fixed<0>(out, n, threads, seed, 0.0, core::no_draw);
+    if (!core::discrete_total(values, weights, k, &total)) return fill_no_draws(out, n, threads, seed);
     fill_fixed<1>(out, n, threads, seed, discrete_ns,
                   [=](uint64_t *s) { return core::discrete_pick(values, weights, k, total, s); });
 }

@@ -7,12 +7,12 @@
 //  - PERT is the beta fill of its shapes, then its transform of each value;
 //  - Poisson below a mean of 10 and binomial below n min(p, 1 - p) = 10 take
 //    one unit uniform a draw (inversion): the unit uniform fill, then the
-//    inversion of each value.
+//    inversion of each value;
+//  - Poisson and binomial above take two steps a rejection candidate: their
+//    fills judge blocks of candidates in parallel (count_fills.cpp).
 // The transforms are pure functions of one value, so threads may apply them
-// to any part of the array.  Elsewhere (the rejection counts) the
-// steps of a draw are known only once it is drawn, and the calling thread
-// draws one value after another.  Each fill makes its draws' setup once
-// (P(0) of an inversion, a hat's constants, the binomial's mode).
+// to any part of the array.  Each fill makes its draws' setup once (P(0) of
+// an inversion, a hat's constants, the binomial's mode).
 #include <algorithm>
 #include <cstdint>
 
@@ -20,6 +20,7 @@
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/units.h"
 #include "sampling/fills.h"
+#include "sampling/fills/count_fills.h"
 #include "sampling/fills/gamma_family.h"
 #include "sampling/lanes/paths.h"
 #include "sampling/parallel/blocks.h"
@@ -81,8 +82,7 @@ void sample_fill_poisson(double mean, double *out, int n, int threads, uint64_t 
                            [=](double u) { return core::poisson_inversion(first, mean, u); });
         return;
     }
-    const core::transformed_hat h = core::poisson_hat(mean);
-    for (int i = 0; i < n; ++i) out[i] = core::poisson_rejection(h, mean, seed);
+    sampling::detail::fill_poisson_by_rejection(mean, out, n, threads, seed);
 }
 
 void sample_fill_binomial(double trials, double p, double *out, int n, int threads, uint64_t *seed) {
@@ -99,10 +99,7 @@ void sample_fill_binomial(double trials, double p, double *out, int n, int threa
         });
         return;
     }
-    const core::transformed_hat h = core::binomial_hat(b);
-    double log_mode = core::not_a_number;  // computed by the first draw that needs it, kept for the rest
-    for (int i = 0; i < n; ++i)
-        out[i] = core::binomial_reflect(b, core::binomial_rejection(b, h, &log_mode, seed));
+    sampling::detail::fill_binomial_by_rejection(trials, p, out, n, threads, seed);
 }
 
 }  // extern "C"

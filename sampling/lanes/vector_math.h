@@ -54,6 +54,9 @@ struct draw_math<vd> {
     static vd log(vd x) { return each(x, draw_log); }
     static vd exp(vd x) { return each(x, draw_exp); }
     static vd sin(vd x) { return each(x, draw_sin); }
+    static vd pow(vd x, double y) {
+        return each(x, [y](double v) { return draw_pow(v, y); });
+    }
 #else
     // The common path takes a normal x > 0.
     static vd log(vd x) {
@@ -75,6 +78,23 @@ struct draw_math<vd> {
         vd ax = L::from_bits(L::bits(x) & 0x7fffffffffffffffu);
         vi special = (ax < 0x1p-26) | (ax > 32.0) | (x != x);
         return patch(math::sin_reduced(x), special, x, math::sin);
+    }
+    // x^y, y the same for every lane, as math::pow's common path: e^(y ln x)
+    // with ln x and y ln x as pairs.  It takes a normal x > 0 other than 1, a
+    // finite y other than 0, and a y ln x whose exp is a normal number.
+    static vd pow(vd x, double y) {
+        const auto scalar = [y](double v) { return math::pow(v, y); };
+        if (!(y != 0.0 && y - y == 0.0)) return patch(x, vi{} == vi{}, x, scalar);  // every lane
+        using L = math::lane<vd>;
+        vu ix = L::bits(x);
+        vd yv = vd{} + y;
+        math::pair<vd> l = math::log_extended_from(math::log_reduce<vd>(ix, 0));
+        math::pair<vd> p = math::two_product(yv, l.hi);
+        math::exp_parts<vd> e = math::exp_split(p.hi, p.lo + yv * l.lo);
+        vi normal_x = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023);  // false for NaN
+        vi special = ~normal_x | (x == 1.0) | (p.hi > math::exp_largest) | (p.hi < math::exp_smallest) |
+                           (e.k > 1023) | (e.k <= -1022);
+        return patch(math::exp_scale_normal(e), special, x, scalar);
     }
 #endif
 

@@ -32,21 +32,6 @@ double from_bits(uint64_t b) { return lane<double>::from_bits(b); }
 
 double magnitude(double x) { return from_bits(bits(x) & 0x7fffffffffffffffu); }
 
-// a = hi + lo with hi the top 26 bits of a and lo the other 27, exactly.
-pair<double> split(double a) {
-    const double hi = from_bits(bits(a) & 0xfffffffff8000000u);
-    return {hi, a - hi};
-}
-
-// a * b = hi + lo to within 2^-104 |a b| (Dekker's product on the split
-// halves: every partial product is exact but the 27-bit halves' own), when
-// nothing leaves the normal range.
-pair<double> two_product(double a, double b) {
-    const double p = a * b;
-    const pair<double> as = split(a), bs = split(b);
-    return {p, (((as.hi * bs.hi - p) + as.hi * bs.lo) + as.lo * bs.hi) + as.lo * bs.lo};
-}
-
 // ---------------------------------------------------------------------------
 // log
 //
@@ -84,24 +69,9 @@ log_reduced<double> log_reduce_positive(uint64_t ix) {
     return log_reduce<double>(ix, 0);
 }
 
-// ln x as hi + lo for finite x > 0, given by its bits (for pow).  t + r_hi
-// is exact by fast_two_sum (t is 0 or larger than r_hi), and so is
-// subtracting r1^2/2, r1 the top 26 bits of r_hi; the other terms of r^2/2,
-// with r = r_hi + r_lo, go to the low part.
-pair<double> log_extended(uint64_t ix) {
-    const log_reduced<double> g = log_reduce_positive(ix);
-    const double r1 = from_bits(bits(g.r_hi) & 0xfffffffff8000000u);
-    const double r2 = g.r_hi - r1;
-    const double r = g.r_hi + g.r_lo;
-    const double rr = r * r;
-    const double cube = (rr * r) * (log_series(r, rr) + (rr * rr) * (r * -0x1p-3 /* -1/8 */));
-    // r^2/2 - r1^2/2 = r1 r2 + r2^2/2 + r_hi r_lo + r_lo^2/2
-    const double half_sq_lo = ((r1 * r2 + (0.5 * r2) * r2) + g.r_hi * g.r_lo) + (0.5 * g.r_lo) * g.r_lo;
-    const pair<double> a = fast_two_sum(g.t, g.r_hi);
-    const pair<double> b = fast_two_sum(a.hi, -0.5 * (r1 * r1));
-    const double lo = (((g.small + g.r_lo) - half_sq_lo) + (a.lo + b.lo)) + cube;
-    return fast_two_sum(b.hi, lo);
-}
+// ln x as hi + lo for finite x > 0, given by its bits (for pow:
+// math_core.h's log_extended_from).
+pair<double> log_extended(uint64_t ix) { return log_extended_from(log_reduce_positive(ix)); }
 
 // ---------------------------------------------------------------------------
 // exp

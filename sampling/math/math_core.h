@@ -164,6 +164,44 @@ T log_from(const log_reduced<T> &g) {
     return a.hi + (p + ((g.small + g.r_lo) + a.lo));
 }
 
+// a = hi + lo with hi the top 26 bits of a and lo the other 27, exactly.
+template <class T>
+pair<T> split(T a) {
+    using L = lane<T>;
+    T hi = L::from_bits(L::bits(a) & 0xfffffffff8000000u);
+    return {hi, a - hi};
+}
+
+// a * b = hi + lo to within 2^-104 |a b| (Dekker's product on the split
+// halves: every partial product is exact but the 27-bit halves' own), when
+// nothing leaves the normal range.
+template <class T>
+pair<T> two_product(T a, T b) {
+    T p = a * b;
+    pair<T> as = split(a), bs = split(b);
+    return {p, (((as.hi * bs.hi - p) + as.hi * bs.lo) + as.lo * bs.hi) + as.lo * bs.lo};
+}
+
+// ln x as hi + lo from its reduction (for pow).  t + r_hi is exact by
+// fast_two_sum (t is 0 or larger than r_hi), and so is subtracting r1^2/2,
+// r1 the top 26 bits of r_hi; the other terms of r^2/2, with r = r_hi +
+// r_lo, go to the low part.
+template <class T>
+pair<T> log_extended_from(const log_reduced<T> &g) {
+    using L = lane<T>;
+    T r1 = L::from_bits(L::bits(g.r_hi) & 0xfffffffff8000000u);
+    T r2 = g.r_hi - r1;
+    T r = g.r_hi + g.r_lo;
+    T rr = r * r;
+    T cube = (rr * r) * (log_series(r, rr) + (rr * rr) * (r * -0x1p-3 /* -1/8 */));
+    // r^2/2 - r1^2/2 = r1 r2 + r2^2/2 + r_hi r_lo + r_lo^2/2
+    T half_sq_lo = ((r1 * r2 + (0.5 * r2) * r2) + g.r_hi * g.r_lo) + (0.5 * g.r_lo) * g.r_lo;
+    pair<T> a = fast_two_sum(g.t, g.r_hi);
+    pair<T> b = fast_two_sum(a.hi, -0.5 * (r1 * r1));
+    T lo = (((g.small + g.r_lo) - half_sq_lo) + (a.lo + b.lo)) + cube;
+    return fast_two_sum(b.hi, lo);
+}
+
 // ---- exp ------------------------------------------------------------------
 
 constexpr double exp_largest = 709.79;   // just above ln(DBL_MAX) = 709.782712893384

@@ -108,8 +108,9 @@ inline std::vector<Sampler> samplers() {
     // bound on the calling thread), the counts on both sides of their
     // switches, Student's t, and parameters outside the domains (NaN draws
     // that take no steps).  One-step fills go parallel from 2^19 draws; the
-    // others need fewer.
+    // others need fewer (the rejection counts about 13000).
     const std::vector<int> one_step = {0, 1, 3 * 65536 + 5, 1100000}, varying = {0, 1, 4097, 100003};
+    const std::vector<int> rejection = {0, 1, 4097, 13333, 13334, 40000, 100003};
     const double nan = std::nan("");
     for (const auto &bounds : std::vector<std::tuple<double, double, double>>{
              {0, 5, 10}, {0, 2, 10}, {0, 9, 10}, {0, 1, 10}, {0, 0, 1}, {-4, 3, 3}, {2, 2, 2}, {0, 5, 1},
@@ -142,17 +143,20 @@ inline std::vector<Sampler> samplers() {
         t.push_back(family_case("bernoulli " + std::to_string(p), "bernoulli", {p}, one_step));
     for (double rate : {2.0, 0.0})
         t.push_back(family_case("exponential " + std::to_string(rate), "exponential", {rate}, one_step));
-    for (double shape : {1.5, -1.0})
+    // Weibull on vector lanes: shape 0.001 sends lanes to the scalar pow
+    // (overflow, subnormal results), an infinite shape all of them (power 0).
+    for (double shape : {1.5, 0.001, HUGE_VAL, -1.0})
         t.push_back(family_case("weibull " + std::to_string(shape), "weibull", {shape, 3}, one_step));
-    for (double mean : {0.5, 9.9, 10.0, 1000.0, 1e15, -1.0})
+    for (double mean : {0.5, 9.9, 10.0, 10.5, 30.0, 1000.0, 1e15, -1.0})
         t.push_back(family_case("poisson " + std::to_string(mean), "poisson", {mean},
-                                mean < 10 ? one_step : varying));
-    for (const auto &params : std::vector<std::pair<double, double>>{
-             {20, 0.3}, {30, 0.9}, {1e6, 5e-6}, {1000, 0.3}, {1000, 0.8}, {1e12, 0.5}, {2.5, 0.5}}) {
+                                mean < 10 ? one_step : rejection));
+    for (const auto &params :
+         std::vector<std::pair<double, double>>{{20, 0.3}, {30, 0.9}, {1e6, 5e-6}, {20, 0.5}, {1000, 0.3},
+                                                {1000, 0.8}, {1e12, 0.5}, {2.5, 0.5}}) {
         const double trials = params.first, p = params.second;
         const bool inversion = trials * std::min(p, 1 - p) < 10;
         t.push_back(family_case("binomial " + std::to_string(trials) + ", " + std::to_string(p), "binomial",
-                                {trials, p}, inversion ? one_step : varying));
+                                {trials, p}, inversion ? one_step : rejection));
     }
     // Student's t by blocks of positions (1024 to 32768, about 5 a draw):
     // dof below 1 and below 2 (the boost), 2 and near it (shape 1, thrown

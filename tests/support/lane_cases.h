@@ -32,12 +32,15 @@ inline double single_draw(const lane_request &r, uint64_t *seed) {
         case lane_draw::unit_normal: return sample_unit_normal(seed);
         case lane_draw::normal: return sample_normal(r.a, r.b, seed);
         case lane_draw::lognormal: return sample_lognormal(r.a, r.b, seed);
+        case lane_draw::weibull: return sample_weibull(r.a, r.b, seed);
     }
     return nan;
 }
 
 inline uint64_t steps_per_draw(const lane_request &r) {
-    return r.draw == lane_draw::unit_uniform || r.draw == lane_draw::uniform ? 1 : 2;
+    const bool one_step =
+        r.draw == lane_draw::unit_uniform || r.draw == lane_draw::uniform || r.draw == lane_draw::weibull;
+    return one_step ? 1 : 2;
 }
 
 struct lane_case {
@@ -47,7 +50,9 @@ struct lane_case {
 
 // The parameters reach every special case of the lanes' math: exp's
 // overflow, its subnormal results and underflow (sigma 400, mean -740),
-// NaN parameters, infinite bounds.
+// NaN parameters, infinite bounds; pow's powers of 0 (u = 1), overflow and
+// subnormal results (shape 0.001), a power of 0 (an infinite shape) and an
+// infinite one (a subnormal shape).
 inline const lane_case cases[] = {
     {"unit uniform", {lane_draw::unit_uniform, 0, 0}},
     {"uniform(-3, 5)", {lane_draw::uniform, -3, 5}},
@@ -59,6 +64,14 @@ inline const lane_case cases[] = {
     {"lognormal(0, 400)", {lane_draw::lognormal, 0, 400}},
     {"lognormal(-740, 3)", {lane_draw::lognormal, -740, 3}},
     {"lognormal(nan, 1)", {lane_draw::lognormal, nan, 1}},
+    {"weibull(1.5, 2)", {lane_draw::weibull, 1.5, 2}},
+    {"weibull(0.5, 3)", {lane_draw::weibull, 0.5, 3}},
+    {"weibull(3, 1e300)", {lane_draw::weibull, 3, 1e300}},
+    {"weibull(0.001, 1)", {lane_draw::weibull, 0.001, 1}},
+    {"weibull(0.01, 1e-300)", {lane_draw::weibull, 0.01, 1e-300}},
+    {"weibull(1e300, 1)", {lane_draw::weibull, 1e300, 1}},
+    {"weibull(inf, 1)", {lane_draw::weibull, inf, 1}},
+    {"weibull(1e-310, 1)", {lane_draw::weibull, 1e-310, 1}},
 };
 
 // Sizes below, at and beyond a round of each width, and the longest rounds.

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fill_cases.h"
 #include "lane_cases.h"
+#include "sampling/fills/count_fills.h"
 #include "sampling/sampling.h"
 #include "stream.h"
 
@@ -71,6 +75,87 @@ TEST(Fill, StudentTEqualsSequentialDrawsOverManySeeds) {
                         ASSERT_EQ(got.back(), -1.0) << "wrote past the end: " << where;
                     }
             }
+    }
+}
+
+// The rejection counts judge blocks of candidates, two steps each, on every
+// thread.  With the block length fixed, each seed's fill ends with its last
+// candidate just inside, on and just past a block's edge, and several blocks
+// on; the means and n min(p, 1 - p) are at the switch (10), just past it and
+// large, p > 1/2 reflected among them.
+struct count_case {
+    std::string name;
+    std::function<double(uint64_t *)> one;
+    std::function<void(double *, int, int, uint64_t *, int)> fill;  // ..., block_len
+};
+
+std::vector<count_case> count_cases() {
+    using sampling::detail::fill_binomial_by_rejection;
+    using sampling::detail::fill_poisson_by_rejection;
+    std::vector<count_case> t;
+    for (double mean : {10.0, 10.5, 30.0, 1000.0, 1e15})
+        t.push_back({"poisson " + std::to_string(mean), [=](uint64_t *s) { return sample_poisson(mean, s); },
+                     [=](double *o, int n, int th, uint64_t *s, int len) {
+                         fill_poisson_by_rejection(mean, o, n, th, s, len);
+                     }});
+    for (const auto &params :
+         std::vector<std::pair<double, double>>{{20, 0.5}, {1000, 0.99}, {1000, 0.3}, {1e12, 0.5}}) {
+        const double trials = params.first, p = params.second;
+        t.push_back({"binomial " + std::to_string(trials) + ", " + std::to_string(p),
+                     [=](uint64_t *s) { return sample_binomial(trials, p, s); },
+                     [=](double *o, int n, int th, uint64_t *s, int len) {
+                         fill_binomial_by_rejection(trials, p, o, n, th, s, len);
+                     }});
+    }
+    return t;
+}
+
+// The single draws from `start` until `candidates` candidates are used, and
+// after each draw d the candidates used so far, used[d] (half the steps).
+void draws_until(const count_case &c, uint64_t start, uint64_t candidates, std::vector<double> *draws,
+                 std::vector<uint64_t> *used) {
+    uint64_t s = start, counted = start, steps = 0;
+    used->assign(1, 0);
+    draws->clear();
+    while (used->back() < candidates) {
+        draws->push_back(c.one(&s));
+        for (; counted != s; ++steps) sample_unit_uniform(&counted);
+        used->push_back(steps / 2);
+    }
+}
+
+TEST(Fill, CountsByBlocksEqualSequentialDraws) {
+    constexpr int block = 256;
+    const std::vector<uint64_t> ends = {1, block - 1, block, block + 1, 2 * block, 5 * block + 1};
+    const std::vector<int> thread_counts = {1, 2, 3, 0};
+    std::vector<double> expected;
+    std::vector<uint64_t> used;
+    for (const count_case &c : count_cases()) {
+        for (uint64_t seed = 0; seed < 200; ++seed) {
+            const uint64_t start = seed * 0x9E3779B97F4A7C15u;  // seed 0: the zero state
+            draws_until(c, start, ends.back(), &expected, &used);
+            for (uint64_t end : ends) {
+                // The fewest draws whose candidates reach `end`.
+                const int n =
+                    static_cast<int>(std::lower_bound(used.begin(), used.end(), end) - used.begin());
+                uint64_t seq = start;
+                for (int i = 0; i < n; ++i) c.one(&seq);
+                for (int threads : thread_counts) {
+                    std::vector<double> got(static_cast<size_t>(n) + 1, -1.0);  // one guard element
+                    uint64_t s = start;
+                    c.fill(got.data(), n, threads, &s, block);
+                    const std::string where = c.name + " seed " + std::to_string(seed) +
+                                              " n=" + std::to_string(n) +
+                                              " threads=" + std::to_string(threads);
+                    ASSERT_EQ(s, seq) << where;
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(stream::bits(got[static_cast<size_t>(i)]),
+                                  stream::bits(expected[static_cast<size_t>(i)]))
+                            << where << " at " << i;
+                    ASSERT_EQ(got.back(), -1.0) << "wrote past the end: " << where;
+                }
+            }
+        }
     }
 }
 
