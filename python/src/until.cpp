@@ -39,7 +39,7 @@ struct python_run {
 
 int run_python_model(void *context, int first, int n, double *out,
                      const sampling::detail::caller_work &work) {
-    work.run();  // the check of the outcomes before `first`, on this thread
+    work.run();  // a mean's check of the outcomes before `first` (a quantile's ranks), on this thread
     if (work.skipped()) return SAMPLING_OK;
     auto *r = static_cast<python_run *>(context);
     py::gil_scoped_acquire locked;

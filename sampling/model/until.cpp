@@ -79,9 +79,11 @@ class mean_check {
 // The outcomes a block of the window's pass covers: its counts and its
 // gathered values stay in the L2 cache while the block is read twice.
 constexpr int window_block = 16384;
-// Seconds an outcome takes in the window's pass, on one thread (at most
-// about 0.5 ns measured), to decide whether helpers pay for it.
-constexpr double window_seconds_each = 0.5e-9;
+// Seconds an outcome takes in the window's pass, on one thread, to decide
+// whether helpers pay for it: 2 to 5 ns measured on a shared host, for
+// outcomes the pool's threads have just written (their cache lines come
+// from the other cores).
+constexpr double window_seconds_each = 5e-9;
 
 // A quantile's checks: the order statistics array_quantile_interval and
 // array_quantiles would select from the first n outcomes, found with far
@@ -239,9 +241,13 @@ class quantile_check {
 };
 
 // run_until's state from one step to the next.  Each step runs the
-// simulations from the count last reached to the next one; meanwhile the
-// run's calling thread checks the count last reached (caller_work.h), and
-// when that check ends the run, the step's outcomes are dropped.
+// simulations from the count last reached to the next one.  A mean's check
+// of the count last reached runs meanwhile on the run's calling thread
+// (caller_work.h), and when that check ends the run, the step's outcomes
+// are dropped: its passes are in index order on one thread, so the run
+// ahead hides them.  A quantile's check waits for the step and then takes
+// the pool, which its window's pass spreads over; the calling thread finds
+// the new count's ranks while the step runs.
 class until_loop {
    public:
     until_loop(const precision_target &t, const double *out, int threads)
@@ -255,9 +261,14 @@ class until_loop {
 
     bool prepare(int n) { return t_.watch != SAMPLING_WATCH_QUANTILE || quantile_.prepare(n); }
 
-    // The work of the step from `reached` to `next`: the check at
-    // `reached` (none at 0, before the first step), of the outcomes from
-    // `scanned` on, and then, while the run goes on, the next check's ranks.
+    // Whether a step checks the count last reached while it runs (the
+    // mean), or the count it reaches once it has run (a quantile).
+    bool checks_ahead() const { return t_.watch == SAMPLING_WATCH_MEAN; }
+
+    // The work of the step from `reached` to `next`: for the mean, the
+    // check at `reached` (none at 0, before the first step), of the
+    // outcomes from `scanned` on; for a quantile, the ranks of the check
+    // at `next`.
     sampling::detail::caller_work step(int scanned, int reached, int next) {
         scanned_ = scanned;
         reached_ = reached;
@@ -269,7 +280,7 @@ class until_loop {
     }
 
     // The step's check, made if the run did not make it: SAMPLING_NOT_PRECISE
-    // while the run goes on.
+    // while the run goes on (always, for a quantile's step).
     int verdict(const sampling::detail::caller_work &w) {
         if (!worked_) w.run();
         return verdict_;
@@ -279,12 +290,12 @@ class until_loop {
     static void work(void *self) {
         auto &loop = *static_cast<until_loop *>(self);
         loop.worked_ = true;
-        if (loop.reached_ > 0) loop.verdict_ = loop.check(loop.reached_, loop.scanned_);
-        if (loop.verdict_ != SAMPLING_NOT_PRECISE) {
-            loop.skip_.store(true, std::memory_order_relaxed);
+        if (!loop.checks_ahead()) {
+            loop.quantile_.find_ranks(loop.t_, loop.next_);
             return;
         }
-        if (loop.t_.watch == SAMPLING_WATCH_QUANTILE) loop.quantile_.find_ranks(loop.t_, loop.next_);
+        if (loop.reached_ > 0) loop.verdict_ = loop.check(loop.reached_, loop.scanned_);
+        if (loop.verdict_ != SAMPLING_NOT_PRECISE) loop.skip_.store(true, std::memory_order_relaxed);
     }
 
     const precision_target &t_;
@@ -321,7 +332,8 @@ int run_until(until_run_fn run, void *context, const precision_target &t, int st
     until_loop loop(t, out, threads);
     for (int scanned = 0, reached = 0, n = start;;) {
         if (!loop.prepare(n)) {
-            const int status = reached > 0 ? loop.check(reached, scanned) : SAMPLING_NOT_PRECISE;
+            const bool unchecked = loop.checks_ahead() && reached > 0;
+            const int status = unchecked ? loop.check(reached, scanned) : SAMPLING_NOT_PRECISE;
             return status != SAMPLING_NOT_PRECISE ? status : SAMPLING_ERROR_RESOURCES;
         }
         const sampling::detail::caller_work work = loop.step(scanned, reached, n);
@@ -331,7 +343,10 @@ int run_until(until_run_fn run, void *context, const precision_target &t, int st
         if (ran == SAMPLING_ERROR_LABEL) *done = n;           // written, NaN where a label was bad
         if (ran != SAMPLING_OK) return ran;
         *done = n;
-        if (n == limit) return loop.check(n, reached);
+        if (n == limit || !loop.checks_ahead()) {
+            const int status = loop.check(n, reached);
+            if (n == limit || status != SAMPLING_NOT_PRECISE) return status;
+        }
         scanned = reached;
         reached = n;
         n = static_cast<int>(std::min<int64_t>(int64_t{2} * n, limit));

@@ -49,8 +49,9 @@ using until_run_fn = int (*)(void *context, int first, int n, double *out, const
 
 // sample_model_until's run, once check_until has held: run the simulations
 // up to start, then up to 2 start, 4 start, ... (capped at limit) into
-// out[0 .. limit), checking the target at each of these counts, each check
-// made while the range up to the next count is being run.  The statuses
+// out[0 .. limit), checking the target at each of these counts: a mean's
+// check made while the range up to the next count is being run, a
+// quantile's once the range up to its count has run.  The statuses
 // and *done of sample_model_until (a status of `run` as it gives it);
 // SAMPLING_ERROR_RESOURCES, before the run up to that count, when a
 // quantile's check cannot have its copy of the outcomes.  A quantile's

@@ -205,6 +205,53 @@ TEST(ModelUntil, StopsWhereTheChecksOfOneRunSay) {
     EXPECT_EQ(stops_seen.count(-limit), 1u) << "a target not met is tried";
 }
 
+// Now and then (one in 200000) a NaN.
+double rarely_nan(void *, sample_simulation *sim) {
+    const double u = sample_unit_uniform(sample_input(sim, 0));
+    return u < 5e-6 ? std::numeric_limits<double>::quiet_NaN() : sample_lognormal(0, 1, sample_input(sim, 1));
+}
+
+// A quantile's checks at counts large enough for their window's pass to be
+// spread over the pool in blocks (the counts 20000 times a power of 2, and
+// the capped last one, end inside a block): the stop, the status and every
+// outcome kept are one run's and the public intervals' on 1, 2, 3 and every
+// thread, with ties at the window's edges and with a NaN met in a block.
+TEST(ModelUntil, QuantileChecksSpreadOverThePoolSayWhatOneRunSays) {
+    struct row {
+        std::string name;
+        input_model_fn model;
+        sample_precision target;
+    };
+    const std::vector<row> table = {
+        {"P95 to 0.6%", skewed, quantile_within(0.95, 0.006, true)},
+        {"median to 0.3%", skewed, quantile_within(0.5, 0.003, true)},
+        {"P30 of a die, ties", die, quantile_within(0.3, 0.2, false)},
+        {"median, a NaN now and then", rarely_nan, quantile_within(0.5, 1e-4, true)},
+    };
+    const int start = 20000, limit = 330000;
+    std::set<int> stops_seen;
+    for (const row &r : table) {
+        for (uint64_t seed = 0; seed < 12; ++seed) {
+            std::vector<double> all(limit);
+            ASSERT_EQ(sample_model_inputs(r.model, nullptr, seed, 0, all.data(), limit, 0), SAMPLING_OK);
+            const auto [status, stop] = expected_stop(r.target, all, start, limit);
+            stops_seen.insert(status == SAMPLING_OK ? stop : -stop);
+            for (int threads : {1, 2, 3, 0}) {
+                std::vector<double> out(limit);
+                int done = -1;
+                ASSERT_EQ(sample_model_until(r.model, nullptr, seed, &r.target, start, limit, out.data(),
+                                             &done, threads),
+                          status)
+                    << r.name << " seed " << seed << " threads " << threads;
+                ASSERT_EQ(done, stop) << r.name << " seed " << seed << " threads " << threads;
+                ASSERT_EQ(std::memcmp(out.data(), all.data(), sizeof(double) * static_cast<size_t>(done)), 0)
+                    << r.name << " seed " << seed << " threads " << threads;
+            }
+        }
+    }
+    EXPECT_GE(stops_seen.size(), 4u) << "stops at several counts past the pool's threshold";
+}
+
 // A fault in the range run while the stopping check is made does not count:
 // the status is the check's.  One in the range the run goes on to is the
 // run's, at the count today's loop would meet it.
