@@ -85,7 +85,10 @@ T unit_exponential_from(T u) {
 
 inline bool exponential_is_bad(double rate) { return !(rate > 0.0); }
 inline double exponential_setup(double rate) { return rate; }
-inline double exponential_at(double rate, double u) { return unit_exponential_from(u) / rate; }
+template <class T>
+T exponential_at(double rate, T u) {
+    return unit_exponential_from(u) / rate;
+}
 
 inline double exponential_draw(double rate, uint64_t *seed) {
     if (exponential_is_bad(rate)) return not_a_number;

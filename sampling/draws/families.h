@@ -57,7 +57,7 @@
       "values[i] with probability weights[i] / sum(weights), by the mixture's cumulative rule.  1 step.",   \
       values, weights, n)                                                                                   \
     X(bernoulli, reals, one_step, 3.0, "1.0 with probability p (u <= p), else 0.0.  1 step.", p)            \
-    X(exponential, reals, one_step, 9.0, "-ln(u) / rate.  1 step.", rate)                                   \
+    X(exponential, reals, lanes, 4.0, "-ln(u) / rate.  1 step.", rate)                                      \
     X(weibull, reals, lanes, 15.0, "scale * (-ln u)^(1 / shape).  1 step.", shape, scale)                   \
     X(poisson, reals, own, 0.0,                                                                             \
       "Poisson count as a float: inversion below a mean of 10, PTRS from 10 on.", mean)                     \

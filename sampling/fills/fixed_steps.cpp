@@ -4,8 +4,8 @@
 // The array is split into blocks; a block's first draw starts at the state
 // its position in the stream gives, reached by a jump, so every thread
 // produces the very values one thread drawing in order would.  Within a
-// block the uniform and normal families and Weibull draw on vector lanes
-// (lanes/), the other one-step samplers one draw after another.  The
+// block the uniform and normal families, the exponential and Weibull draw on
+// vector lanes (lanes/), the other one-step samplers one draw after another.  The
 // one-step families' fills are made from their lines of draws/families.h.
 #include <algorithm>
 #include <cstdint>
@@ -137,8 +137,14 @@ void sample_fill_to(double low, double high, double *out, int n, int threads, ui
                   {lane_draw::lognormal, core::ci90_mean(log_low, log_high), core::ci90_sigma(log_low, log_high)});
 }
 
-// The Weibull fill: the transform of each unit uniform on vector lanes;
-// parameters outside the domain give NaN draws that take no steps.
+// The exponential and Weibull fills: the transform of each unit uniform on
+// vector lanes; parameters outside the domain give NaN draws that take no
+// steps.
+void sample_fill_exponential(double rate, double *out, int n, int threads, uint64_t *seed) {
+    if (core::exponential_is_bad(rate)) return fill_no_draws(out, n, threads, seed);
+    fill_lanes<1>(out, n, threads, seed, exponential_ns, {lane_draw::exponential, rate, 0.0});
+}
+
 void sample_fill_weibull(double shape, double scale, double *out, int n, int threads, uint64_t *seed) {
     if (core::weibull_is_bad(shape, scale)) return fill_no_draws(out, n, threads, seed);
     fill_lanes<1>(out, n, threads, seed, weibull_ns, {lane_draw::weibull, shape, scale});

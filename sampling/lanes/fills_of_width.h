@@ -123,6 +123,8 @@ void fill_request(const detail::lane_request &r, double *out, int n, uint64_t *s
             return fill(
                 two_unit_kernel{[a = r.a, b = r.b](auto u1, auto u2) { return lognormal_at(u1, u2, a, b); }}, out,
                 n, seed);
+        case lane_draw::exponential:
+            return fill(one_unit_kernel{[a = r.a](auto u) { return exponential_at(a, u); }}, out, n, seed);
         case lane_draw::weibull:
             return fill(one_unit_kernel{[w = weibull_setup(r.a, r.b)](auto u) { return weibull_at(w, u); }},
                         out, n, seed);

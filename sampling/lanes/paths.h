@@ -24,6 +24,7 @@ enum class lane_draw {
     unit_normal,
     normal,       // a = mean, b = sigma
     lognormal,    // a = mean, b = sigma of the logarithm
+    exponential,  // a = rate, inside the domain (one step a draw)
     weibull,      // a = shape, b = scale, both inside the domain (one step a draw)
 };
 

@@ -32,15 +32,16 @@ inline double single_draw(const lane_request &r, uint64_t *seed) {
         case lane_draw::unit_normal: return sample_unit_normal(seed);
         case lane_draw::normal: return sample_normal(r.a, r.b, seed);
         case lane_draw::lognormal: return sample_lognormal(r.a, r.b, seed);
+        case lane_draw::exponential: return sample_exponential(r.a, seed);
         case lane_draw::weibull: return sample_weibull(r.a, r.b, seed);
     }
     return nan;
 }
 
 inline uint64_t steps_per_draw(const lane_request &r) {
-    const bool one_step =
-        r.draw == lane_draw::unit_uniform || r.draw == lane_draw::uniform || r.draw == lane_draw::weibull;
-    return one_step ? 1 : 2;
+    const bool two_steps =
+        r.draw == lane_draw::unit_normal || r.draw == lane_draw::normal || r.draw == lane_draw::lognormal;
+    return two_steps ? 2 : 1;
 }
 
 struct lane_case {
@@ -64,6 +65,9 @@ inline const lane_case cases[] = {
     {"lognormal(0, 400)", {lane_draw::lognormal, 0, 400}},
     {"lognormal(-740, 3)", {lane_draw::lognormal, -740, 3}},
     {"lognormal(nan, 1)", {lane_draw::lognormal, nan, 1}},
+    {"exponential(2)", {lane_draw::exponential, 2, 0}},
+    {"exponential(1e-300)", {lane_draw::exponential, 1e-300, 0}},  // -ln u / rate overflows to inf
+    {"exponential(1e300)", {lane_draw::exponential, 1e300, 0}},    // and underflows
     {"weibull(1.5, 2)", {lane_draw::weibull, 1.5, 2}},
     {"weibull(0.5, 3)", {lane_draw::weibull, 0.5, 3}},
     {"weibull(3, 1e300)", {lane_draw::weibull, 3, 1e300}},
