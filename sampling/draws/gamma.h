@@ -138,8 +138,18 @@ auto judge_candidate(const gamma_shape *g, int shapes, U &s) {
 
 inline bool gamma_shape_is_bad(double alpha) { return !(alpha > 0.0); }
 
-// The boost for shapes below 1: gamma(1 + alpha) * u^(1/alpha).
-inline double gamma_boost(double g, double u, double alpha) { return draw_pow(u, 1.0 / alpha) * g; }
+// The boost for shapes below 1: gamma(1 + alpha) * u^(1/alpha), for one
+// value or for lanes; the fills raise a batch of uniforms to the power
+// first (boost_power), then multiply (boosted).
+inline double boost_power(double alpha) { return 1.0 / alpha; }
+template <class T>
+T boosted(T g, T powered) {
+    return powered * g;
+}
+template <class T>
+T gamma_boost(T g, T u, double alpha) {
+    return boosted(g, draw_math<T>::pow(u, boost_power(alpha)));
+}
 
 // One gamma draw for a shape >= 1: candidates until one is accepted.
 inline double gamma_rejection(const gamma_shape &g, uint64_t *seed) {

@@ -30,6 +30,7 @@ using sampling::detail::chosen_lane_path;
 using sampling::detail::fill_by_blocks;
 using sampling::detail::gamma_plan;
 using sampling::detail::lane_path;
+using sampling::detail::lane_power;
 using sampling::detail::workers_for;
 
 namespace {
@@ -93,11 +94,38 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
     for (int i = 0; i < n; ++i) out[i] = draw(seed);
 }
 
+// Below a shape of 1 a draw is a gamma of 1 + alpha, then its boost's
+// uniform raised to 1 / alpha: one draw after another on the calling
+// thread, with the powers of a batch of uniforms taken together on the
+// vector lanes (each the single draw's pow).
+void fill_boosted_gamma(lane_path path, double alpha, double *out, int n, uint64_t *seed) {
+    lane_power power = sampling::detail::lane_power_of(path);
+    if (power == nullptr) power = sampling::detail::lane_power_of(lane_path::scalar);
+    const core::gamma_shape g = core::gamma_setup(core::rejection_shape(alpha));
+    constexpr int batch = 256;
+    double u[batch];
+    uint64_t s = *seed;
+    for (int i = 0; i < n; i += batch) {
+        const int m = std::min(batch, n - i);
+        for (int j = 0; j < m; ++j) {
+            out[i + j] = core::gamma_rejection(g, &s);
+            u[j] = core::unit_uniform(&s);
+        }
+        power(u, m, core::boost_power(alpha));
+        for (int j = 0; j < m; ++j) out[i + j] = core::boosted(out[i + j], u[j]);
+    }
+    *seed = s;
+}
+
 }  // namespace
 
 namespace sampling::detail {
 
 void fill_gamma_on(lane_path path, double alpha, double *out, int n, int threads, uint64_t *seed) {
+    if (core::gamma_boosts(alpha) && !core::gamma_shape_is_bad(alpha)) {
+        if (n >= 1) fill_boosted_gamma(path, alpha, out, n, seed);
+        return;
+    }
     const bool parallel = alpha >= 1.0;
     gamma_plan plan = plan_on(path, 1);
     if (parallel) plan.g[0] = core::gamma_setup(alpha);

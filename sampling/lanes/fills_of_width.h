@@ -223,9 +223,10 @@ void judge_t_slots(const detail::t_slot_plan &p, const double *units, int j, dou
         if (p.boost && (c.flags & accepted_bit(0))) c.value[0] = gamma_boost(c.value[0], u[5], p.alpha);
         flags[j] = static_cast<uint8_t>(c.flags);
     } else {
+        // Every lane boosted on the lanes, the accepted ones kept.
+        T boost = p.boost ? gamma_boost(c.value[0], u[5], p.alpha) : T{};
         for (int k = 0; k < width; ++k) {
-            if (p.boost && (c.flags[k] & accepted_bit(0)))
-                c.value[0][k] = gamma_boost(c.value[0][k], u[5][k], p.alpha);
+            if (p.boost && (c.flags[k] & accepted_bit(0))) c.value[0][k] = static_cast<double>(boost[k]);
             flags[j + k] = static_cast<uint8_t>(c.flags[k]);
         }
     }
@@ -252,11 +253,31 @@ void t_slots_one_at_a_time(const detail::t_slot_plan &p, const double *units, in
     judge_t_slots_of<false>(p, units, count, t, flags);
 }
 
-detail::lane_functions functions_of_width() { return {lane_fill_of_width, judge_in_lanes, t_slots_in_lanes}; }
+// ---- The boost's power --------------------------------------------------------
+
+template <bool in_lanes>
+void power_of(double *x, int n, double y) {
+    int i = 0;
+    if constexpr (in_lanes)
+        for (; i + lanes <= n; i += lanes) {
+            vd v;
+            std::memcpy(&v, x + i, sizeof v);
+            v = draw_math<vd>::pow(v, y);
+            std::memcpy(x + i, &v, sizeof v);
+        }
+    for (; i < n; ++i) x[i] = draw_pow(x[i], y);
+}
+
+[[gnu::flatten]] void power_in_lanes(double *x, int n, double y) { power_of<true>(x, n, y); }
+void power_one_at_a_time(double *x, int n, double y) { power_of<false>(x, n, y); }
+
+detail::lane_functions functions_of_width() {
+    return {lane_fill_of_width, judge_in_lanes, t_slots_in_lanes, power_in_lanes};
+}
 
 // The reference every path is held to (the base translation unit exports it).
 [[maybe_unused]] detail::lane_functions one_at_a_time() {
-    return {fill_one_at_a_time, judge_one_at_a_time, t_slots_one_at_a_time};
+    return {fill_one_at_a_time, judge_one_at_a_time, t_slots_one_at_a_time, power_one_at_a_time};
 }
 
 }  // namespace

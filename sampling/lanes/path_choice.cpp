@@ -45,6 +45,8 @@ candidate_judge candidate_judge_of(lane_path path) { return functions_of(path).j
 
 t_slot_judge t_slot_judge_of(lane_path path) { return functions_of(path).t_slots; }
 
+lane_power lane_power_of(lane_path path) { return functions_of(path).power; }
+
 lane_path chosen_lane_path() {
     static const lane_path chosen = widest();
     return chosen;

@@ -71,17 +71,23 @@ struct t_slot_plan {
 using t_slot_judge = void (*)(const t_slot_plan &plan, const double *units, int count, double *t,
                               uint8_t *flags);
 
+// x[i] = x[i]^y for i in [0, n), each the single draws' pow (the gamma
+// family's boost below a shape of 1, with y = 1 / shape).
+using lane_power = void (*)(double *x, int n, double y);
+
 // What a path offers; all null where this build or this CPU lacks it.
 struct lane_functions {
     lane_fill fill;
     candidate_judge judge;
     t_slot_judge t_slots = nullptr;
+    lane_power power = nullptr;
 };
 
 // The fill of one path, or nullptr when this build or this CPU lacks it.
 lane_fill lane_fill_of(lane_path path);
 candidate_judge candidate_judge_of(lane_path path);
 t_slot_judge t_slot_judge_of(lane_path path);
+lane_power lane_power_of(lane_path path);
 
 // The path fill_by_lanes takes: the fastest one this CPU has.
 lane_path chosen_lane_path();

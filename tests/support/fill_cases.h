@@ -74,8 +74,9 @@ inline std::vector<Sampler> samplers() {
         family_case("to", "to", {10, 10000}, fixed),
     };
     // Shapes around 1 throw candidates away (v <= 0) often; 10.5 and above
-    // never do; below 1 the boost draws one more step.
-    for (double alpha : {1.0, 1.02, 1.5, 3.0, 10.0, 10.5, 0.5, 1e6}) {
+    // never do; below 1 the boost draws one more step (its power underflows
+    // for the most part at 0.01).
+    for (double alpha : {1.0, 1.02, 1.5, 3.0, 10.0, 10.5, 0.5, 0.01, 1e6}) {
         t.push_back(family_case("gamma " + std::to_string(alpha), "gamma", {alpha}, gamma_lengths,
                                 [=](lane_path p, double *o, int n, int th, uint64_t *s) {
                                     fill_gamma_on(p, alpha, o, n, th, s);

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "lane_cases.h"
+#include "sampling/math/draw_math.h"
 
 namespace {
 
@@ -47,6 +49,24 @@ TEST(Lanes, EveryPathJudgesCandidatesAsOneAtATime) {
         for (const candidate_case &c : candidate_cases)
             for (int count : candidate_counts)
                 for (uint64_t seed : seeds) EXPECT_EQ(candidate_mismatch(path, c, count, seed), "");
+}
+
+// The boost's power on every path against the scalar pow, at uniforms of
+// the stream and at the edges (1, the smallest unit, subnormal and special
+// inputs), for powers whose results stay normal, underflow or overflow.
+TEST(Lanes, EveryPathRaisesToAPowerAsTheScalarPow) {
+    std::vector<double> x = {1.0, 0x1p-64, 0.5,  0x1.fffffffffffffp-1, 0x1p-1074, 0x1p-1022, 0.0, -0.0,
+                             2.0, inf,     -1.0, lane_cases::nan};
+    uint64_t s = 2026;
+    for (int i = 0; i < 3000; ++i) x.push_back(sample_unit_uniform(&s));
+    for (double y : {2.0, 1.0 / 0.3, 1.0, 1000.0, 1e300, 0.5, -2.0, 0.0, inf, lane_cases::nan})
+        for (lane_path path : available_paths()) {
+            std::vector<double> got = x;
+            sampling::detail::lane_power_of(path)(got.data(), static_cast<int>(got.size()), y);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(stream::bits(got[i]), stream::bits(sampling::math::draw_pow(x[i], y)))
+                    << sampling::detail::lane_path_name(path) << ": " << x[i] << "^" << y;
+        }
 }
 
 // Words that only a crafted state gives: an angle below 2^-26, where sin
