@@ -6,12 +6,11 @@
 // length in a loop, on one thread, in one process.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "sampling/sampling.h"
-
-#include <iterator>
-#include <random>
 
 #if defined(SAMPLING_HAVE_GSL)
 #include <gsl/gsl_randist.h>
@@ -24,11 +23,11 @@
 #include <boost/random/discrete_distribution.hpp>
 #include <boost/random/exponential_distribution.hpp>
 #include <boost/random/gamma_distribution.hpp>
+#include <boost/random/lognormal_distribution.hpp>
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/normal_distribution.hpp>
 #include <boost/random/poisson_distribution.hpp>
 #include <boost/random/student_t_distribution.hpp>
-#include <boost/random/lognormal_distribution.hpp>
 #include <boost/random/triangle_distribution.hpp>
 #include <boost/random/uniform_01.hpp>
 #include <boost/random/weibull_distribution.hpp>
@@ -269,7 +268,8 @@ void fill_sampling_unit_normal(benchmark::State &s) {
     sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_unit_normal(out, n, 1, seed); });
 }
 void fill_sampling_lognormal(benchmark::State &s) {
-    sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_lognormal(0.0, 1.0, out, n, 1, seed); });
+    sampling_fill(
+        s, [](double *out, int n, uint64_t *seed) { sample_fill_lognormal(0.0, 1.0, out, n, 1, seed); });
 }
 void fill_sampling_to(benchmark::State &s) {
     sampling_fill(s, [](double *out, int n, uint64_t *seed) { sample_fill_to(1.0, 10.0, out, n, 1, seed); });

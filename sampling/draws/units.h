@@ -72,7 +72,7 @@ auto unit_from_word(U x) {
     if constexpr (L::converts_words) {
         return L::convert_word(x) * 0x1p-64;
     } else {
-        auto high = L::from_bits((x >> 12) | 0x3ff0000000000000u) - 1.0;      // (x >> 12) 2^-52
+        auto high = L::from_bits((x >> 12) | 0x3ff0000000000000u) - 1.0;        // (x >> 12) 2^-52
         auto low = L::from_bits((x & 0xfffu) | 0x3f30000000000000u) - 0x1p-12;  // (x & 4095) 2^-64
         return high + low;
     }

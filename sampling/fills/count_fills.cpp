@@ -22,8 +22,8 @@
 #include "sampling/parallel/workers.h"
 
 namespace core = sampling::core;
-using sampling::detail::call_threads;
 using sampling::detail::block_result;
+using sampling::detail::call_threads;
 using sampling::detail::fill_by_blocks;
 using sampling::detail::resolve_threads;
 using sampling::detail::workers_for;

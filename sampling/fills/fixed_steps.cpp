@@ -133,8 +133,9 @@ void sample_fill_normal_from_90_ci(double low, double high, double *out, int n, 
 // the logarithms of the bounds are the same for every draw.
 void sample_fill_to(double low, double high, double *out, int n, int threads, uint64_t *seed) {
     const double log_low = core::draw_log(low), log_high = core::draw_log(high);
-    fill_lanes<2>(out, n, threads, seed, to_ns,
-                  {lane_draw::lognormal, core::ci90_mean(log_low, log_high), core::ci90_sigma(log_low, log_high)});
+    fill_lanes<2>(
+        out, n, threads, seed, to_ns,
+        {lane_draw::lognormal, core::ci90_mean(log_low, log_high), core::ci90_sigma(log_low, log_high)});
 }
 
 // The exponential and Weibull fills: the transform of each unit uniform on
@@ -161,12 +162,13 @@ void sample_fill_discrete(const double *values, const double *weights, int k, do
 }
 
 // The one-step families' fills, from their lines.
-#define SAMPLING_FILL_one_step(name, ns, ...)                                                              \
-    void sample_fill_##name(SAMPLING_FAMILY_DECLARE(reals, __VA_ARGS__) double *out, int n, int threads,   \
-                            uint64_t *seed) {                                                              \
-        fill_one_step(out, n, threads, seed, name##_ns, core::name##_is_bad(__VA_ARGS__),                  \
-                      [=] { return core::name##_setup(__VA_ARGS__); },                                     \
-                      [](const auto &made, double u) { return core::name##_at(made, u); });                \
+#define SAMPLING_FILL_one_step(name, ns, ...)                                                            \
+    void sample_fill_##name(SAMPLING_FAMILY_DECLARE(reals, __VA_ARGS__) double *out, int n, int threads, \
+                            uint64_t *seed) {                                                            \
+        fill_one_step(                                                                                   \
+            out, n, threads, seed, name##_ns, core::name##_is_bad(__VA_ARGS__),                          \
+            [=] { return core::name##_setup(__VA_ARGS__); },                                             \
+            [](const auto &made, double u) { return core::name##_at(made, u); });                        \
     }
 #define SAMPLING_FILL_lanes(name, ns, ...)
 #define SAMPLING_FILL_own(name, ns, ...)

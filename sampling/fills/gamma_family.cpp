@@ -9,6 +9,8 @@
 // it begins (gamma_block.h); the calling thread chains the blocks in order,
 // taking the draws of the walk that matches.  A candidate with v <= 0 ends
 // the aligned stretch: the next one starts afresh at its exact position.
+#include "sampling/fills/gamma_family.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,7 +19,6 @@
 #include "sampling/fills.h"
 #include "sampling/fills/block_stream.h"
 #include "sampling/fills/gamma_block.h"
-#include "sampling/fills/gamma_family.h"
 #include "sampling/lanes/paths.h"
 #include "sampling/parallel/workers.h"
 

@@ -86,7 +86,8 @@ int in_rounds(uint64_t &s, int count, uint64_t steps, Step step, Put put) {
         for (; count - i >= lanes * length; i += lanes * length) {
             vu state;
             state[0] = s;
-            for (int k = 1; k < lanes; ++k) state[k] = detail::jumped(state[k - 1], steps * static_cast<uint64_t>(length));
+            for (int k = 1; k < lanes; ++k)
+                state[k] = detail::jumped(state[k - 1], steps * static_cast<uint64_t>(length));
             for (int j = 0; j < length; ++j) {
                 auto r = step(state);
                 for (int k = 0; k < lanes; ++k) put(i + k * length + j, r, k);
@@ -111,18 +112,22 @@ template <class Fill>
 void fill_request(const detail::lane_request &r, double *out, int n, uint64_t *seed, Fill fill) {
     using detail::lane_draw;
     switch (r.draw) {
-        case lane_draw::unit_uniform: return fill(one_unit_kernel{[](auto u) { return u; }}, out, n, seed);
+        case lane_draw::unit_uniform:
+            return fill(one_unit_kernel{[](auto u) { return u; }}, out, n, seed);
         case lane_draw::uniform:
-            return fill(one_unit_kernel{[a = r.a, b = r.b](auto u) { return uniform_at(u, a, b); }}, out, n, seed);
+            return fill(one_unit_kernel{[a = r.a, b = r.b](auto u) { return uniform_at(u, a, b); }}, out, n,
+                        seed);
         case lane_draw::unit_normal:
-            return fill(two_unit_kernel{[](auto u1, auto u2) { return normal_from_units(u1, u2); }}, out, n, seed);
+            return fill(two_unit_kernel{[](auto u1, auto u2) { return normal_from_units(u1, u2); }}, out, n,
+                        seed);
         case lane_draw::normal:
-            return fill(two_unit_kernel{[a = r.a, b = r.b](auto u1, auto u2) { return normal_at(u1, u2, a, b); }},
-                        out, n, seed);
+            return fill(
+                two_unit_kernel{[a = r.a, b = r.b](auto u1, auto u2) { return normal_at(u1, u2, a, b); }},
+                out, n, seed);
         case lane_draw::lognormal:
             return fill(
-                two_unit_kernel{[a = r.a, b = r.b](auto u1, auto u2) { return lognormal_at(u1, u2, a, b); }}, out,
-                n, seed);
+                two_unit_kernel{[a = r.a, b = r.b](auto u1, auto u2) { return lognormal_at(u1, u2, a, b); }},
+                out, n, seed);
         case lane_draw::exponential:
             return fill(one_unit_kernel{[a = r.a](auto u) { return exponential_at(a, u); }}, out, n, seed);
         case lane_draw::weibull:
@@ -132,15 +137,13 @@ void fill_request(const detail::lane_request &r, double *out, int n, uint64_t *s
 }
 
 [[gnu::flatten]] void lane_fill_of_width(const detail::lane_request &r, double *out, int n, uint64_t *seed) {
-    fill_request(r, out, n, seed, [](const auto &kernel, double *o, int m, uint64_t *s) {
-        fill_in_lanes(kernel, o, m, s);
-    });
+    fill_request(r, out, n, seed,
+                 [](const auto &kernel, double *o, int m, uint64_t *s) { fill_in_lanes(kernel, o, m, s); });
 }
 
 void fill_one_at_a_time(const detail::lane_request &r, double *out, int n, uint64_t *seed) {
-    fill_request(r, out, n, seed, [](const auto &kernel, double *o, int m, uint64_t *s) {
-        fill_one_by_one(kernel, o, m, s);
-    });
+    fill_request(r, out, n, seed,
+                 [](const auto &kernel, double *o, int m, uint64_t *s) { fill_one_by_one(kernel, o, m, s); });
 }
 
 // ---- The gamma family's candidates -------------------------------------------
@@ -175,8 +178,8 @@ void judge_one_by_one(const candidate_setup &c, uint64_t &s, int from, int count
     }
 }
 
-void judge_one_at_a_time(const detail::candidate_plan &p, uint64_t s, int count, uint8_t *flags, double *value0,
-                         double *value1) {
+void judge_one_at_a_time(const detail::candidate_plan &p, uint64_t s, int count, uint8_t *flags,
+                         double *value0, double *value1) {
     uint64_t state = nonzero_state(s);
     judge_one_by_one(setup_of(p, flags, value0, value1), state, 0, count);
 }
@@ -189,7 +192,9 @@ void judge_rounds(const candidate_setup &c, uint64_t s, int count) {
     s = nonzero_state(s);
     const int i = in_rounds(
         s, count, candidate_steps, [&c](vu &state) { return judge_candidate(c.g, Shapes, state); },
-        [&c](int at, const candidate<vd> &v, int k) { c.out.put(at, v.flags[k], v.value[0][k], v.value[1][k]); });
+        [&c](int at, const candidate<vd> &v, int k) {
+            c.out.put(at, v.flags[k], v.value[0][k], v.value[1][k]);
+        });
     judge_one_by_one(c, s, i, count);
 }
 

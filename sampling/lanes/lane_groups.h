@@ -79,7 +79,7 @@ auto each_vector(vector_pair<V> a, F f) {
 template <class V, class F>
 auto each_vector(vector_pair<V> a, vector_pair<V> b, F f) {
     return vector_pair<std::remove_cvref_t<decltype(f(a.first, b.first))>>{f(a.first, b.first),
-                                                                         f(a.second, b.second)};
+                                                                           f(a.second, b.second)};
 }
 
 template <class S>
@@ -88,18 +88,18 @@ constexpr bool is_scalar = std::is_arithmetic_v<S>;
 // The compiler's vector operators, vector by vector: a pair with a pair and
 // with a scalar on either side.  `result` turns each vector's result into
 // the pair's element type (the identity but for comparisons).
-#define SAMPLING_PAIR_OPERATOR(op, result)                                          \
-    template <class V>                                                              \
-    auto operator op(vector_pair<V> a, vector_pair<V> b) {                          \
-        return each_vector(a, b, [](V x, V y) { return result(x op y); });          \
-    }                                                                               \
-    template <class V, class S, std::enable_if_t<is_scalar<S>, int> = 0>            \
-    auto operator op(vector_pair<V> a, S b) {                                       \
-        return each_vector(a, [b](V x) { return result(x op b); });                 \
-    }                                                                               \
-    template <class V, class S, std::enable_if_t<is_scalar<S>, int> = 0>            \
-    auto operator op(S a, vector_pair<V> b) {                                       \
-        return each_vector(b, [a](V y) { return result(a op y); });                 \
+#define SAMPLING_PAIR_OPERATOR(op, result)                                 \
+    template <class V>                                                     \
+    auto operator op(vector_pair<V> a, vector_pair<V> b) {                 \
+        return each_vector(a, b, [](V x, V y) { return result(x op y); }); \
+    }                                                                      \
+    template <class V, class S, std::enable_if_t<is_scalar<S>, int> = 0>   \
+    auto operator op(vector_pair<V> a, S b) {                              \
+        return each_vector(a, [b](V x) { return result(x op b); });        \
+    }                                                                      \
+    template <class V, class S, std::enable_if_t<is_scalar<S>, int> = 0>   \
+    auto operator op(S a, vector_pair<V> b) {                              \
+        return each_vector(b, [a](V y) { return result(a op y); });        \
     }
 #define SAMPLING_AS_IS(x) (x)
 #define SAMPLING_AS_MASK(x) ((mask_of<V>)(x))
@@ -122,11 +122,11 @@ SAMPLING_PAIR_OPERATOR(!=, SAMPLING_AS_MASK)
 #undef SAMPLING_AS_IS
 #undef SAMPLING_PAIR_OPERATOR
 
-#define SAMPLING_PAIR_ASSIGNMENT(op)                                     \
-    template <class V, class B>                                          \
-    vector_pair<V> &operator op##=(vector_pair<V> &a, const B &b) {       \
-        a = a op b;                                                      \
-        return a;                                                        \
+#define SAMPLING_PAIR_ASSIGNMENT(op)                                \
+    template <class V, class B>                                     \
+    vector_pair<V> &operator op##=(vector_pair<V> &a, const B &b) { \
+        a = a op b;                                                 \
+        return a;                                                   \
     }
 SAMPLING_PAIR_ASSIGNMENT(&)
 SAMPLING_PAIR_ASSIGNMENT(|)

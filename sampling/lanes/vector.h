@@ -70,13 +70,16 @@ inline void transpose(const v4d (&e)[2], vd (&f)[4]) {
 }
 #elif SAMPLING_LANE_GROUPS == 1 && SAMPLING_LANES == 4
 inline void transpose(const v2d (&e)[4], vd (&f)[2]) {
-    const vd ab = __builtin_shufflevector(e[0], e[1], 0, 1, 2, 3), cd = __builtin_shufflevector(e[2], e[3], 0, 1, 2, 3);
+    const vd ab = __builtin_shufflevector(e[0], e[1], 0, 1, 2, 3),
+             cd = __builtin_shufflevector(e[2], e[3], 0, 1, 2, 3);
     f[0] = __builtin_shufflevector(ab, cd, 0, 2, 4, 6);
     f[1] = __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
 }
 inline void transpose(const v4d (&e)[4], vd (&f)[4]) {
-    const vd ab0 = __builtin_shufflevector(e[0], e[1], 0, 4, 2, 6), ab1 = __builtin_shufflevector(e[0], e[1], 1, 5, 3, 7);
-    const vd cd0 = __builtin_shufflevector(e[2], e[3], 0, 4, 2, 6), cd1 = __builtin_shufflevector(e[2], e[3], 1, 5, 3, 7);
+    const vd ab0 = __builtin_shufflevector(e[0], e[1], 0, 4, 2, 6),
+             ab1 = __builtin_shufflevector(e[0], e[1], 1, 5, 3, 7);
+    const vd cd0 = __builtin_shufflevector(e[2], e[3], 0, 4, 2, 6),
+             cd1 = __builtin_shufflevector(e[2], e[3], 1, 5, 3, 7);
     f[0] = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
     f[1] = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
     f[2] = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
@@ -84,8 +87,10 @@ inline void transpose(const v4d (&e)[4], vd (&f)[4]) {
 }
 #elif SAMPLING_LANE_GROUPS == 1 && SAMPLING_LANES == 8
 inline void transpose(const v2d (&e)[8], vd (&f)[2]) {
-    const v4d ab = __builtin_shufflevector(e[0], e[1], 0, 1, 2, 3), cd = __builtin_shufflevector(e[2], e[3], 0, 1, 2, 3);
-    const v4d ef = __builtin_shufflevector(e[4], e[5], 0, 1, 2, 3), gh = __builtin_shufflevector(e[6], e[7], 0, 1, 2, 3);
+    const v4d ab = __builtin_shufflevector(e[0], e[1], 0, 1, 2, 3),
+              cd = __builtin_shufflevector(e[2], e[3], 0, 1, 2, 3);
+    const v4d ef = __builtin_shufflevector(e[4], e[5], 0, 1, 2, 3),
+              gh = __builtin_shufflevector(e[6], e[7], 0, 1, 2, 3);
     const vd lo = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7);
     const vd hi = __builtin_shufflevector(ef, gh, 0, 1, 2, 3, 4, 5, 6, 7);
     f[0] = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
@@ -212,7 +217,8 @@ struct lane<vd> {
             // One vector built from its loads: set lane by lane in a loop, the
             // vector is written to memory a lane at a time and read back whole,
             // a read that waits for the writes.
-            return from_lanes<R>([&r, f](int k) { return r.entry[k]->*f; }, std::make_integer_sequence<int, lanes>{});
+            return from_lanes<R>([&r, f](int k) { return r.entry[k]->*f; },
+                                 std::make_integer_sequence<int, lanes>{});
         } else {
             static constexpr Entry probe{};
             const auto at =

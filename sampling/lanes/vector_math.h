@@ -46,7 +46,8 @@ struct draw_math<vd> {
 #if SAMPLING_LANE_GROUPS == 1
         return patch_group(r, special, x, f);
 #else
-        return {patch_group(r.first, special.first, x.first, f), patch_group(r.second, special.second, x.second, f)};
+        return {patch_group(r.first, special.first, x.first, f),
+                patch_group(r.second, special.second, x.second, f)};
 #endif
     }
 
@@ -68,8 +69,8 @@ struct draw_math<vd> {
     // The common path takes x in [exp_smallest, exp_largest] with a normal result.
     static vd exp(vd x) {
         math::exp_parts<vd> p = math::exp_split(x, vd{});
-        vi special = (x > math::exp_largest) | (x < math::exp_smallest) | (x != x) | (p.k > 1023) |
-                           (p.k <= -1022);
+        vi special =
+            (x > math::exp_largest) | (x < math::exp_smallest) | (x != x) | (p.k > 1023) | (p.k <= -1022);
         return patch(math::exp_scale_normal(p), special, x, math::exp);
     }
     // The common path takes 2^-26 <= |x| <= 32.
@@ -93,7 +94,7 @@ struct draw_math<vd> {
         math::exp_parts<vd> e = math::exp_split(p.hi, p.lo + yv * l.lo);
         vi normal_x = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023);  // false for NaN
         vi special = ~normal_x | (x == 1.0) | (p.hi > math::exp_largest) | (p.hi < math::exp_smallest) |
-                           (e.k > 1023) | (e.k <= -1022);
+                     (e.k > 1023) | (e.k <= -1022);
         return patch(math::exp_scale_normal(e), special, x, scalar);
     }
 #endif

@@ -99,8 +99,8 @@ constexpr double round_shift = 0x1.8p52;  // 6755399441055744
 constexpr uint64_t round_shift_bits = 0x4338000000000000u;
 template <class T>
 struct rounded {
-    T value;                               // the integer, as a double
-    typename lane<T>::int_type n;          // the same integer
+    T value;                       // the integer, as a double
+    typename lane<T>::int_type n;  // the same integer
 };
 template <class T>
 rounded<T> round_to_integer(T v) {
@@ -138,8 +138,8 @@ log_reduced<T> log_reduce(typename lane<T>::bits_type ix, int64_t k0) {
     T z_lo = z - z_hi;
     T c = L::field(e, &E::c);
     T kd = L::small_to_double(k);
-    return {kd * t::ln2_hi + L::field(e, &E::logc_hi), kd * t::ln2_lo + L::field(e, &E::logc_lo), z_hi * c - 1.0,
-            z_lo * c};
+    return {kd * t::ln2_hi + L::field(e, &E::logc_hi), kd * t::ln2_lo + L::field(e, &E::logc_lo),
+            z_hi * c - 1.0, z_lo * c};
 }
 
 // The series after r - r^2/2, over r^3: 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7
@@ -225,7 +225,7 @@ exp_parts<T> exp_split(T x, T xl) {
     // q(r) = (1/2 + r/6) + r^2 (1/24 + r/120) by Estrin's scheme.
     T r2 = r * r;
     T q = (0x1p-1 /* 1/2 */ + r * 0x1.5555555555555p-3 /* 1/6 */) +
-                r2 * (0x1.5555555555555p-5 /* 1/24 */ + r * 0x1.1111111111111p-7 /* 1/120 */);
+          r2 * (0x1.5555555555555p-5 /* 1/24 */ + r * 0x1.1111111111111p-7 /* 1/120 */);
     const auto &e = L::lookup(t::exp_table, L::to_unsigned(n.n & 127));
     T hi = L::field(e, &E::hi);
     T tail = (L::field(e, &E::lo) + hi * r) + (hi * r2) * q;
@@ -258,10 +258,11 @@ T sin_reduced(T x) {
     pair<T> lead = fast_two_sum(s_hi, c_hi * r1);
     T z = r.hi * r.hi;
     T cos_m1 = z * (-0x1p-1 /* -1/2 */ +
-                          z * (0x1.5555555555555p-5 /* 1/24 */ +
-                               z * (-0x1.6c16c16c16c17p-10 /* -1/720 */ + z * 0x1.a01a01a01a01ap-16 /* 1/40320 */)));
-    T sin_m = (z * r.hi) * (-0x1.5555555555555p-3 /* -1/6 */ +
-                                  z * (0x1.1111111111111p-7 /* 1/120 */ + z * -0x1.a01a01a01a01ap-13 /* -1/5040 */));
+                    z * (0x1.5555555555555p-5 /* 1/24 */ + z * (-0x1.6c16c16c16c17p-10 /* -1/720 */ +
+                                                                z * 0x1.a01a01a01a01ap-16 /* 1/40320 */)));
+    T sin_m =
+        (z * r.hi) * (-0x1.5555555555555p-3 /* -1/6 */ +
+                      z * (0x1.1111111111111p-7 /* 1/120 */ + z * -0x1.a01a01a01a01ap-13 /* -1/5040 */));
     T rest = ((s_lo + c_hi * r2) + (c_lo * r.hi + c_hi * r.lo)) + (s_hi * cos_m1 + (c_hi + c_lo) * sin_m);
     return lead.hi + (lead.lo + rest);
 }

@@ -45,7 +45,8 @@ TEST(Generator, WordConversionMatchesTheRoundedCast) {
     };
     // The unit value: the cast's double times 2^-64, by its own split.
     const auto unit_agrees = [](uint64_t w) {
-        return stream::bits(sampling::core::unit_from_word(w)) == stream::bits(static_cast<double>(w) * 0x1p-64);
+        return stream::bits(sampling::core::unit_from_word(w)) ==
+               stream::bits(static_cast<double>(w) * 0x1p-64);
     };
     for (uint64_t w : words) {
         EXPECT_EQ(stream::bits(sampling::core::word_to_double(w)), stream::bits(static_cast<double>(w)))
