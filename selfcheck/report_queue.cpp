@@ -49,6 +49,14 @@ void report_queue::post(std::function<void()> first, std::function<void()> secon
     changed_.notify_all();
 }
 
+bool report_queue::wait_for_an_array() {
+    std::unique_lock lock(mutex_);
+    const int held = array_jobs_;
+    if (held == 0) return false;
+    changed_.wait(lock, [this, held] { return array_jobs_ < held; });
+    return true;
+}
+
 void report_queue::finish() {
     if (!first_worker_.joinable()) return;
     {

@@ -43,6 +43,10 @@ class report_queue {
     // A job of one stage: it runs in order with the second stages.
     void post(std::function<void()> job, bool holds_array) { post(nullptr, std::move(job), holds_array); }
 
+    // Waits until one of the array jobs waiting or running has run, so
+    // that its array is freed; false at once when there is none.
+    bool wait_for_an_array();
+
     // Runs every job still queued and stops the workers.
     void finish();
 

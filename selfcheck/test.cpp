@@ -69,11 +69,14 @@ struct plan_run {
     std::exit(1);
 }
 
+// Short of memory while the report queue still holds arrays, it waits for
+// them to be freed, one at a time, and tries again.
 double *obtain_samples(const plan_run &run, int n) {
     size_t bytes = static_cast<size_t>(n) * sizeof(double);
-    auto *array = static_cast<double *>(std::malloc(bytes));
-    if (array == nullptr) out_of_memory(run.queue, "a sample array", bytes);
-    return array;
+    for (;;) {
+        if (auto *array = static_cast<double *>(std::malloc(bytes))) return array;
+        if (!run.queue->wait_for_an_array()) out_of_memory(run.queue, "a sample array", bytes);
+    }
 }
 
 char *obtain_label(const plan_run &run) {
