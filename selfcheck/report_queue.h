@@ -64,10 +64,10 @@ class report_queue {
     std::condition_variable changed_;
     std::deque<entry> firsts_;   // waiting for the first worker
     std::deque<entry> seconds_;  // first stage done, waiting for the second worker
-    int array_jobs_ = 0;       // array jobs queued or running, either stage
-    bool stopping_ = false;    // no more posts: the first worker ends when idle
-    bool firsts_done_ = false;  // the first worker has ended: so does the second, when idle
-    bool relay_ = false;        // the second worker runs: the first hands its jobs on
+    int array_jobs_ = 0;         // array jobs queued or running, either stage
+    bool stopping_ = false;      // no more posts: the first worker ends when idle
+    bool firsts_done_ = false;   // the first worker has ended: so does the second, when idle
+    bool relay_ = false;         // the second worker runs: the first hands its jobs on
     std::thread first_worker_, second_worker_;
 };
 

@@ -253,7 +253,6 @@ moments beta_moments(double a, double b) {
 
 void test_array_expectations(array_expectations e) { judge_about_mean(e, array_mean(e.array, e.n)); }
 
-
 report_tally report_so_far() { return tally; }
 
 // ---- The distribution checks ---------------------------------------------------
