@@ -85,9 +85,10 @@ constexpr int slots_per_worker = 16;  // look-ahead that rides out a late helper
 class gamma_stream {
    public:
     // Throws std::bad_alloc when the window cannot be allocated.
-    gamma_stream(const gamma_plan &plan, int block_len, int slots)
+    gamma_stream(const gamma_plan &plan, int block_len, int slots, bool helped)
         : plan_(plan),
           block_len_(block_len),
+          walk_ahead_(helped),
           slot_count_(static_cast<uint64_t>(slots)),
           slots_(new slot[static_cast<size_t>(slots)]) {
         for (uint64_t i = 0; i < slot_count_; ++i) slots_[i].block.allocate(plan, block_len);
@@ -225,7 +226,7 @@ class gamma_stream {
         const uint64_t k = c & index_mask;
         slot &s = slots_[k % slot_count_];
         s.block.evaluate(plan_, jumped(base_, candidate_steps * k * static_cast<uint64_t>(block_len_)),
-                         block_len_);
+                         block_len_, walk_ahead_);
         s.ready.store(tag(c >> index_bits, k), std::memory_order_release);
     }
 
@@ -254,6 +255,7 @@ class gamma_stream {
 
     const gamma_plan &plan_;
     const int block_len_;
+    const bool walk_ahead_;  // helpers walk blocks ahead; alone, the caller walks each once
     const uint64_t slot_count_;
     const std::unique_ptr<slot[]> slots_;
     uint64_t base_ = 0;   // the state at the epoch's first candidate
@@ -282,7 +284,7 @@ bool fill_gamma_parallel(const gamma_plan &plan, double *out, int n, int workers
         static_cast<int>(std::clamp(std::ceil(wanted / slots), double{min_block}, double{max_block}));
     std::optional<gamma_stream> stream;
     try {
-        stream.emplace(plan, block_len, slots);
+        stream.emplace(plan, block_len, slots, workers > 1);
     } catch (const std::bad_alloc &) {
         return false;
     }
