@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #if defined(__GLIBC__)
@@ -68,11 +69,14 @@ struct plan_run {
     std::exit(1);
 }
 
+// Short of memory while the report queue still holds arrays, it waits for
+// them to be freed, one at a time, and tries again.
 double *obtain_samples(const plan_run &run, int n) {
     size_t bytes = static_cast<size_t>(n) * sizeof(double);
-    auto *array = static_cast<double *>(std::malloc(bytes));
-    if (array == nullptr) out_of_memory(run.queue, "a sample array", bytes);
-    return array;
+    for (;;) {
+        if (auto *array = static_cast<double *>(std::malloc(bytes))) return array;
+        if (!run.queue->wait_for_an_array()) out_of_memory(run.queue, "a sample array", bytes);
+    }
 }
 
 char *obtain_label(const plan_run &run) {
@@ -114,8 +118,20 @@ void judge(const moment_formats &f, const char *name, double observed, double ex
     }
 }
 
+// The verdicts of a check whose mean is known.  array_std(array, n) is
+// array_std_about(array, n, array_mean(array, n)): taking the std around
+// the mean already computed saves a pass over the array and gives the same
+// bits.
+void judge_about_mean(const array_expectations &e, double observed_mean) {
+    double observed_std = array_std_about(e.array, e.n, observed_mean);
+    judge(mean_formats, e.name, observed_mean, e.expected_mean, e.tolerance);
+    judge(std_formats, e.name, observed_std, e.expected_std, e.tolerance);
+    report_line("%s\n", "");
+}
+
 // One check: fill, label, then judge and release (the label first, then
-// the array) as a report job, which runs while the next check draws.
+// the array) as a report job, which runs while the next checks draw: its
+// mean in the queue's first stage, the rest in the second.
 // fill(array, n) draws elements 0 to n - 1 in index order on the shared
 // state, on several threads with the same result as one draw after another.
 // A check without a format has a fixed label.
@@ -143,13 +159,15 @@ void run_check(const plan_run &run, int n, Fill fill, const char *label_or_forma
     }
     const array_expectations e = {array,        n,        formatted ? label : label_or_format, expected.mean,
                                   expected.std, tolerance};
-    run.queue->post(
-        [e, label, array] {
-            test_array_expectations(e);
-            std::free(label);
-            std::free(array);
-        },
-        true);
+    // The mean is handed from the queue's first stage to its second.
+    auto mean = std::make_shared<double>(0.0);
+    run.queue->post([e, mean] { *mean = array_mean(e.array, e.n); },
+                    [e, label, array, mean] {
+                        judge_about_mean(e, *mean);
+                        std::free(label);
+                        std::free(array);
+                    },
+                    true);
     if (run.events != nullptr && run.events->check_done != nullptr)
         run.events->check_done(run.events->context);
 }
@@ -233,16 +251,7 @@ moments beta_moments(double a, double b) {
 
 // ---- The judge -------------------------------------------------------------------
 
-// array_std(array, n) is array_std_about(array, n, array_mean(array, n)):
-// taking the std around the mean already computed saves a pass over the
-// array and gives the same bits.
-void test_array_expectations(array_expectations e) {
-    double observed_mean = array_mean(e.array, e.n);
-    double observed_std = array_std_about(e.array, e.n, observed_mean);
-    judge(mean_formats, e.name, observed_mean, e.expected_mean, e.tolerance);
-    judge(std_formats, e.name, observed_std, e.expected_std, e.tolerance);
-    report_line("%s\n", "");
-}
+void test_array_expectations(array_expectations e) { judge_about_mean(e, array_mean(e.array, e.n)); }
 
 report_tally report_so_far() { return tally; }
 
@@ -362,9 +371,9 @@ class group_counter {
 }  // namespace
 
 void run_plan(uint64_t *seed, int threads, const plan_events *events) {
-    // Each check's statistics run on the queue's thread while the next
-    // check draws; the queue prints everything in plan order.  A run on one
-    // thread stays on one thread.
+    // Each check's statistics run on the queue's two threads while the
+    // next checks draw; the queue prints everything in plan order.  A run
+    // on one thread stays on one thread.
     report_queue queue(threads != 1 && sampling_available_cpus() > 1);
     const plan_run run = {threads, &queue, events};
     group_counter group(run);

@@ -32,7 +32,8 @@ struct gamma_plan {
     int shapes;
     core::gamma_shape g[2];
     lane_path path;
-    candidate_judge judge;  // the path's
+    candidate_judge judge;     // the path's
+    bool walks_ahead = false;  // helpers walk blocks ahead; alone, the caller walks each once
 };
 
 // The draw being built: a gamma draw of the first shape, or a ratio whose
@@ -81,12 +82,14 @@ class candidate_block {
     void allocate(const gamma_plan &plan, int len);
 
     // Evaluates `count` candidates, the first starting at state s, for every
-    // shape of the plan, and walks them ahead from both phases.
+    // shape of the plan, and, when the plan walks ahead, walks them from
+    // both phases.  Without helpers nobody else can walk ahead: the caller
+    // walks the block once, from the phase it knows.
     void evaluate(const gamma_plan &plan, uint64_t s, int count);
 
     // The draws the block gives when it begins in state `st`, written to out
     // (at most `limit` of them): copied from the walk done ahead or, in the
-    // block where the fill ends, walked again to stop at the last draw.
+    // block where the fill ends or without a walk ahead, walked from `st`.
     walk_result take_draws(const gamma_plan &plan, int count, walk_state st, int limit, double *out) const;
 
    private:
@@ -98,6 +101,7 @@ class candidate_block {
     std::unique_ptr<uint8_t[]> flags_;
     std::unique_ptr<double[]> value_[2];
     std::unique_ptr<double[]> draws_[2];
+    bool ahead_ = false;  // walked ahead when evaluated
     walk_result walked_[2] = {};
     int own_[2] = {};
     int shared_from_[2] = {};
@@ -116,7 +120,8 @@ void candidate_block::allocate(const gamma_plan &plan, int len) {
 
 void candidate_block::evaluate(const gamma_plan &plan, uint64_t s, int count) {
     evaluate_candidates(plan, s, count);
-    walk_ahead(plan, count);
+    ahead_ = plan.walks_ahead;
+    if (ahead_) walk_ahead(plan, count);
 }
 
 // The flags and values of `count` candidates (core::judge_candidate), on
@@ -208,6 +213,7 @@ void candidate_block::walk_ahead(const gamma_plan &plan, int count) {
 
 walk_result candidate_block::take_draws(const gamma_plan &plan, int count, walk_state st, int limit,
                                         double *out) const {
+    if (!ahead_) return walk(plan, count, st, limit, out);
     walk_result r = walked_[st.phase];
     if (r.completed >= limit) return walk(plan, count, st, limit, out);
     if (r.completed == 0) {

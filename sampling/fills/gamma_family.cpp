@@ -90,7 +90,9 @@ void fill_gamma_family(const gamma_plan &plan, bool shapes_allow, double *out, i
     // vector lanes and the fill is long enough to fill a block.
     const bool blocks_pay =
         workers >= 2 || (workers == 1 && n >= least_block_fill && plan.path != lane_path::scalar);
-    if (shapes_allow && blocks_pay && fill_by_blocks<candidate_block>(plan, out, n, workers, stretch, seed))
+    gamma_plan walked = plan;
+    walked.walks_ahead = workers >= 2;
+    if (shapes_allow && blocks_pay && fill_by_blocks<candidate_block>(walked, out, n, workers, stretch, seed))
         return;
     for (int i = 0; i < n; ++i) out[i] = draw(seed);
 }

@@ -42,8 +42,8 @@ report.txt|2|empty|selfcheck: unknown option 'report.txt'
 TABLE
 
 # --threads N reaches the fills: while the run draws, the process never has
-# more than N drawing threads, plus (for N above 1) the one that judges and
-# prints the report, and with N = 3 it reaches 3 + 1 (the one-million
+# more than N drawing threads, plus (for N above 1) the two that judge and
+# print the report, and with N = 3 it reaches 3 + 2 (the one-million
 # uniform checks draw on at most 2, the normal checks that follow on all 3).
 most_threads() {  # N, the count expected, seconds to watch: prints the largest count seen
   "$program" --threads "$1" >/dev/null 2>&1 &
@@ -64,7 +64,7 @@ most_threads() {  # N, the count expected, seconds to watch: prints the largest 
 cpus=$(nproc)
 for n in 1 3; do
   drawing=$((n < cpus ? n : cpus))
-  expected=$((drawing > 1 ? drawing + 1 : 1))
+  expected=$((drawing > 1 ? drawing + 2 : 1))
   most=$(most_threads "$n" "$expected" $((n == 1 ? 3 : 20)))
   [ "$most" = "$expected" ] || fail "--threads $n: the run had up to $most threads (expected $expected)"
 done

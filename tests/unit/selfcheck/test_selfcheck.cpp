@@ -1,12 +1,17 @@
-// The self-test's judge, its expected moments and the start of its plan.
+// The self-test's judge, its expected moments, its report queue and the
+// start of its plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "sampling/sampling.h"
+#include "selfcheck/report_queue.h"
 #include "selfcheck/selfcheck.h"
 
 namespace {
@@ -97,6 +102,51 @@ TEST(Checks, IntervalCheckLabelAndSteps) {
     EXPECT_EQ(out.substr(0, out.find('\n')), "[x] Mean test for to(10.000000, 10000.000000) PASSED");
     EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
     EXPECT_EQ(seed, expected);  // two steps a draw, nothing for the label or the moments
+}
+
+// Jobs of one and of two stages, some holding an array: the second stages
+// run in the order posted, each after its own first stage, and the posting
+// thread never holds more arrays than the queue's stages plus the one it
+// fills; with or without the workers.
+TEST(ReportQueue, RunsTheStagesInOrderWithFewArrays) {
+    for (const bool background : {true, false}) {
+        std::mutex m;
+        std::vector<int> firsts, seconds;
+        std::atomic<int> arrays{0}, most{0};
+        {
+            report_queue queue(background);
+            EXPECT_FALSE(queue.wait_for_an_array());
+            for (int k = 0; k < 200; ++k) {
+                const bool array = k % 4 != 3;  // every fourth job a heading
+                if (array) most = std::max(most.load(), ++arrays);
+                auto second = [&, k, array] {
+                    std::lock_guard lock(m);
+                    seconds.push_back(k);
+                    const bool first_ran = array ? std::count(firsts.begin(), firsts.end(), k) == 1 : true;
+                    EXPECT_TRUE(first_ran) << k;
+                    if (array) --arrays;
+                };
+                if (!array) {
+                    queue.post(second, false);
+                    continue;
+                }
+                queue.post(
+                    [&, k] {
+                        std::lock_guard lock(m);
+                        firsts.push_back(k);
+                    },
+                    second, true);
+            }
+            queue.finish();
+        }
+        std::vector<int> posted(200);
+        for (int k = 0; k < 200; ++k) posted[static_cast<size_t>(k)] = k;
+        EXPECT_EQ(seconds, posted) << background;
+        EXPECT_EQ(firsts.size(), 150u);
+        EXPECT_TRUE(std::is_sorted(firsts.begin(), firsts.end()));
+        EXPECT_LE(most.load(), report_queue::most_array_jobs + 1);
+        EXPECT_EQ(arrays.load(), 0);
+    }
 }
 
 TEST(Plan, DrawOrderAfterTheFirstGroup) {
