@@ -26,13 +26,49 @@ namespace {
 // greater than p; n - 1 when none is (all-zero or NaN weights, rounding).
 // An infinite total would make every normalised weight 0 or NaN and so pick
 // the last: weights_are_bad keeps such totals away.
+inline double cumulative_first(const double *weights, double total) { return weights[0] / total; }
+inline double cumulative_next(double cumulative, double weight, double total) {
+    return cumulative + weight / total;
+}
+
 inline int cumulative_pick(const double *weights, int n, double total, double p) {
-    double cumulative = weights[0] / total;
+    double cumulative = cumulative_first(weights, total);
     for (int i = 0; i < n; ++i) {
-        if (i > 0) cumulative = cumulative + weights[i] / total;
+        if (i > 0) cumulative = cumulative_next(cumulative, weights[i], total);
         if (cumulative > p) return i;
     }
     return n - 1;
+}
+
+// The same rule over the cumulative weights formed once, as the scan forms
+// them, for a fill's many draws: no division a draw, and where they never
+// decrease (no negative or NaN weight) the first greater than p is found by
+// halving.
+struct cumulative_table {
+    const double *cumulative;  // n of them, cumulative[i] as cumulative_pick forms it
+    int n;
+    bool ordered;  // never decreasing
+};
+
+inline void cumulative_weights(const double *weights, int n, double total, double *cumulative) {
+    cumulative[0] = cumulative_first(weights, total);
+    for (int i = 1; i < n; ++i) cumulative[i] = cumulative_next(cumulative[i - 1], weights[i], total);
+}
+
+inline bool never_decreasing(const double *cumulative, int n) {
+    for (int i = 1; i < n; ++i)
+        if (!(cumulative[i] >= cumulative[i - 1])) return false;
+    return cumulative[0] == cumulative[0];
+}
+
+inline int table_pick(const cumulative_table &t, double p) {
+    if (t.ordered) {
+        const double *at = std::upper_bound(t.cumulative, t.cumulative + t.n, p);
+        return at == t.cumulative + t.n ? t.n - 1 : static_cast<int>(at - t.cumulative);
+    }
+    for (int i = 0; i < t.n; ++i)
+        if (t.cumulative[i] > p) return i;
+    return t.n - 1;
 }
 
 // A weights' total of +-inf (an infinite weight, or finite weights whose sum
@@ -49,9 +85,13 @@ inline bool discrete_total(const double *values, const double *weights, int n, d
 }
 
 // One discrete draw once the weights' total is known (a fill sums them once).
+inline double discrete_at(const double *values, const double *weights, int n, double total, double u) {
+    return values[cumulative_pick(weights, n, total, u)];
+}
+
 inline double discrete_pick(const double *values, const double *weights, int n, double total,
                             uint64_t *seed) {
-    return values[cumulative_pick(weights, n, total, unit_uniform(seed))];
+    return discrete_at(values, weights, n, total, unit_uniform(seed));
 }
 
 inline double discrete_draw(const double *values, const double *weights, int n, uint64_t *seed) {
@@ -129,7 +169,9 @@ struct triangle {
     double right;  // (high - mode) / width
 };
 
-inline bool triangular_is_bad(double low, double mode, double high) { return mode_is_outside(low, mode, high); }
+inline bool triangular_is_bad(double low, double mode, double high) {
+    return mode_is_outside(low, mode, high);
+}
 
 // For a mode inside; low = high gives a width and shares of 0.
 inline triangle triangular_setup(double low, double mode, double high) {

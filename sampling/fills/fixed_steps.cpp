@@ -9,6 +9,8 @@
 // one-step families' fills are made from their lines of draws/families.h.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "sampling/draws/elicited.h"
 #include "sampling/draws/families.h"
@@ -151,14 +153,29 @@ void sample_fill_weibull(double shape, double scale, double *out, int n, int thr
     fill_lanes<1>(out, n, threads, seed, weibull_ns, {lane_draw::weibull, shape, scale});
 }
 
-// The discrete draw's fill sums the weights once; weights outside its
-// domain give NaN draws that take no steps.
+// The discrete draw's fill sums the weights and forms their cumulative
+// table once (when its memory can be had; else each draw scans the weights
+// as a single draw does); weights outside its domain give NaN draws that
+// take no steps.  As a one-step family's, a block's uniforms come first,
+// from the vector lanes.
 void sample_fill_discrete(const double *values, const double *weights, int k, double *out, int n, int threads,
                           uint64_t *seed) {
     double total = 0.0;
     if (!core::discrete_total(values, weights, k, &total)) return fill_no_draws(out, n, threads, seed);
-    fill_fixed<1>(out, n, threads, seed, discrete_ns,
-                  [=](uint64_t *s) { return core::discrete_pick(values, weights, k, total, s); });
+    const std::unique_ptr<double[]> cumulative(n >= 1 ? new (std::nothrow) double[static_cast<size_t>(k)]
+                                                      : nullptr);
+    core::cumulative_table table{cumulative.get(), k, false};
+    if (table.cumulative != nullptr) {
+        core::cumulative_weights(weights, k, total, cumulative.get());
+        table.ordered = core::never_decreasing(table.cumulative, k);
+    }
+    fill_blocks<1>(out, n, threads, seed, discrete_ns, [&](double *o, int count, uint64_t *s) {
+        fill_by_lanes({lane_draw::unit_uniform, 0.0, 0.0}, o, count, s);
+        if (table.cumulative == nullptr)
+            for (int i = 0; i < count; ++i) o[i] = core::discrete_at(values, weights, k, total, o[i]);
+        else
+            for (int i = 0; i < count; ++i) o[i] = values[core::table_pick(table, o[i])];
+    });
 }
 
 // The one-step families' fills, from their lines.

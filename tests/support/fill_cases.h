@@ -48,9 +48,8 @@ inline Sampler family_case(std::string name, const char *family, std::vector<dou
 
 // The gamma family judges candidates in blocks of 256 to 2048 (a ratio takes
 // two candidates a draw), and one thread fills by blocks from 256 draws on.
-inline const std::vector<int> gamma_lengths = {0,    1,    255,  256,  257,    1023,  1024,
-                                               1025, 2047, 2048, 2049, 4095,   4096,  4097,
-                                               100003, 1000000};
+inline const std::vector<int> gamma_lengths = {0,    1,    255,  256,  257,  1023, 1024,   1025,
+                                               2047, 2048, 2049, 4095, 4096, 4097, 100003, 1000000};
 
 // Student's t: the one-thread switch to blocks at 256 draws, blocks of 1024
 // positions (about 200 draws) on several threads, and of up to 32768 (about
@@ -59,10 +58,10 @@ inline const std::vector<int> student_t_lengths = {0, 1, 255, 256, 257, 1025, 40
 
 inline std::vector<Sampler> samplers() {
     using sampling::detail::fill_beta_on;
-    using sampling::detail::fill_student_t_on;
     using sampling::detail::fill_gamma_on;
     using sampling::detail::fill_laplace_on;
     using sampling::detail::fill_pert_on;
+    using sampling::detail::fill_student_t_on;
     const std::vector<int> fixed = {0, 1, 2, 65535, 65536, 65537, 3 * 65536 + 5, 2000000};
     std::vector<Sampler> t = {
         family_case("unit uniform", "unit_uniform", {}, fixed),
@@ -84,14 +83,21 @@ inline std::vector<Sampler> samplers() {
     }
     // A ratio's first gamma waits for its second: shapes in both orders, one
     // of them near 1 (many thrown candidates between the two), both far.
-    for (auto shapes : std::vector<std::pair<double, double>>{
-             {2, 3}, {1.5, 40}, {12, 800}, {0.5, 30}, {5e5, 3}, {10, 1.4}, {1.4, 10}, {4.6, 1.4}, {2, 2},
-             {1.4, 1.4}, {1, 1}}) {
+    for (auto shapes : std::vector<std::pair<double, double>>{{2, 3},
+                                                              {1.5, 40},
+                                                              {12, 800},
+                                                              {0.5, 30},
+                                                              {5e5, 3},
+                                                              {10, 1.4},
+                                                              {1.4, 10},
+                                                              {4.6, 1.4},
+                                                              {2, 2},
+                                                              {1.4, 1.4},
+                                                              {1, 1}}) {
         const double a = shapes.first, b = shapes.second;
-        t.push_back(family_case("beta " + std::to_string(a) + ", " + std::to_string(b), "beta", {a, b},
-                                gamma_lengths, [=](lane_path p, double *o, int n, int th, uint64_t *s) {
-                                    fill_beta_on(p, a, b, o, n, th, s);
-                                }));
+        t.push_back(family_case(
+            "beta " + std::to_string(a) + ", " + std::to_string(b), "beta", {a, b}, gamma_lengths,
+            [=](lane_path p, double *o, int n, int th, uint64_t *s) { fill_beta_on(p, a, b, o, n, th, s); }));
     }
     // The rule of succession: beta(successes + 1, failures + 1).  Few
     // successes or failures put a shape near 1.
@@ -113,9 +119,15 @@ inline std::vector<Sampler> samplers() {
     const std::vector<int> one_step = {0, 1, 3 * 65536 + 5, 1100000}, varying = {0, 1, 4097, 100003};
     const std::vector<int> rejection = {0, 1, 4097, 13333, 13334, 40000, 100003};
     const double nan = std::nan("");
-    for (const auto &bounds : std::vector<std::tuple<double, double, double>>{
-             {0, 5, 10}, {0, 2, 10}, {0, 9, 10}, {0, 1, 10}, {0, 0, 1}, {-4, 3, 3}, {2, 2, 2}, {0, 5, 1},
-             {0, nan, 1}}) {
+    for (const auto &bounds : std::vector<std::tuple<double, double, double>>{{0, 5, 10},
+                                                                              {0, 2, 10},
+                                                                              {0, 9, 10},
+                                                                              {0, 1, 10},
+                                                                              {0, 0, 1},
+                                                                              {-4, 3, 3},
+                                                                              {2, 2, 2},
+                                                                              {0, 5, 1},
+                                                                              {0, nan, 1}}) {
         const double low = std::get<0>(bounds), mode = std::get<1>(bounds), high = std::get<2>(bounds);
         const std::string p = std::to_string(low) + ", " + std::to_string(mode) + ", " + std::to_string(high);
         t.push_back(family_case("pert " + p, "pert", {low, mode, high},
@@ -126,12 +138,16 @@ inline std::vector<Sampler> samplers() {
         t.push_back(family_case("triangular " + p, "triangular", {low, mode, high}, one_step));
     }
     // The weights: ordinary, one of them infinite, and a total that
-    // overflows (NaN draws that take no steps); the first k values and
-    // weights of a row.
+    // overflows (NaN draws that take no steps); zeros inside (equal
+    // cumulative weights, which the fill's halving search must not pass),
+    // a negative weight (a cumulative that falls), a NaN and all zeros (the
+    // last value); the first k values and weights of a row.
     const std::vector<double> values = {1, 2.5, 7, -3};
     const std::vector<std::vector<double>> weights = {
-        {0.2, 0.5, 0.3, 0}, {0.2, HUGE_VAL, 0.3, 0}, {1e308, 1e308, 0, 0}};
-    for (const auto &row : std::vector<std::pair<int, int>>{{0, 4}, {0, 1}, {0, 0}, {1, 4}, {2, 4}}) {
+        {0.2, 0.5, 0.3, 0},    {0.2, HUGE_VAL, 0.3, 0}, {1e308, 1e308, 0, 0}, {0.2, 0, 0, 0.8},
+        {0.5, -0.2, 0.4, 0.3}, {0.3, nan, 0.2, 0.5},    {0, 0, 0, 0}};
+    for (const auto &row : std::vector<std::pair<int, int>>{
+             {0, 4}, {0, 1}, {0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}}) {
         const std::vector<double> &w = weights[static_cast<size_t>(row.first)];
         const auto k = static_cast<std::ptrdiff_t>(row.second);
         t.push_back(family_case("discrete of " + std::to_string(k) + ", weight 1 = " + std::to_string(w[1]),
@@ -151,9 +167,14 @@ inline std::vector<Sampler> samplers() {
     for (double mean : {0.5, 9.9, 10.0, 10.5, 30.0, 1000.0, 1e15, -1.0})
         t.push_back(family_case("poisson " + std::to_string(mean), "poisson", {mean},
                                 mean < 10 ? one_step : rejection));
-    for (const auto &params :
-         std::vector<std::pair<double, double>>{{20, 0.3}, {30, 0.9}, {1e6, 5e-6}, {20, 0.5}, {1000, 0.3},
-                                                {1000, 0.8}, {1e12, 0.5}, {2.5, 0.5}}) {
+    for (const auto &params : std::vector<std::pair<double, double>>{{20, 0.3},
+                                                                     {30, 0.9},
+                                                                     {1e6, 5e-6},
+                                                                     {20, 0.5},
+                                                                     {1000, 0.3},
+                                                                     {1000, 0.8},
+                                                                     {1e12, 0.5},
+                                                                     {2.5, 0.5}}) {
         const double trials = params.first, p = params.second;
         const bool inversion = trials * std::min(p, 1 - p) < 10;
         t.push_back(family_case("binomial " + std::to_string(trials) + ", " + std::to_string(p), "binomial",
