@@ -7,7 +7,8 @@
 // vector of four lanes is longer than the processor can look ahead, and its
 // arithmetic units wait; two vectors, each operation applied to both side by
 // side, put two independent chains into the same stretch of instructions
-// (measured on an AVX2-only EPYC: a normal draw about a quarter faster).
+// (measured on an AVX2-only EPYC: a normal fill 15% faster, a lognormal
+// one 24%).
 // The operations are the same IEEE-754 operations on every lane, so the
 // values are the single draws' bits whatever the grouping.
 //
