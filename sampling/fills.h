@@ -33,18 +33,21 @@ void sample_jump(uint64_t steps, uint64_t *seed);
  * bounded by threads times a fixed window (about 550 KB a thread for gamma,
  * 1.1 MB for beta, laplace and PERT, 400 KB for Poisson and binomial above
  * their switches, 1.2 MB for Student's t, nothing for the others), whatever
- * n is.  Gamma-family fills run in parallel for shapes of 1 and above; below
- * 1 (the boost), and for shapes near 1 on many threads, they draw on the
+ * n is, and the discrete fill takes k doubles for its cumulative weights.
+ * Gamma-family fills run in parallel for shapes of 1 and above; below 1
+ * (the boost), and for shapes near 1 on many threads, they draw on the
  * calling thread.  PERT fills by sample_fill_beta (so in parallel where it
  * is: both shapes above about 2.1 on 2 threads, 2.6 on 15, i.e. a mode
  * near the middle), then applies its transform in parallel.  Triangular,
  * exponential, Weibull, Bernoulli and discrete take 1 step a draw and fill
- * in parallel (discrete sums the weights once for the whole fill).  Poisson
- * below a mean of 10 and binomial below trials * min(p, 1 - p) = 10 take
- * 1 step a draw and fill in parallel; above, their rejection candidates
- * take 2 steps each and fill in parallel too.  Student's t fills in
- * parallel by blocks of the stream from dof 2 on (below, on the calling
- * thread); dof = +inf is the unit normal fill.
+ * in parallel (discrete sums the weights and forms their cumulative sums
+ * once for the whole fill: a draw costs O(log k) where no weight is
+ * negative, O(k) where one is).  Poisson below a mean of 10 and binomial
+ * below trials * min(p, 1 - p) = 10 take 1 step a draw and fill in
+ * parallel; above, their rejection candidates take 2 steps each and fill in
+ * parallel too.  Student's t fills in parallel by blocks of the stream from
+ * dof 2 on (below, on the calling thread); dof = +inf is the unit normal
+ * fill.
  *
  * A long fill is watched and stopped between pieces: a fill of n gives the
  * array and state of fills of its pieces in turn (out, then out + m, ...,
