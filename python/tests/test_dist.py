@@ -333,7 +333,7 @@ def test_results_outside_the_domain_are_nan_as_in_c():
 # draw scans them.
 LONG_CALLS = {
     "a distribution's cdf": "sampling.dist.discrete(values, weights).cdf(values)",
-    "a distribution's draw": "sampling.dist.discrete(values, weights).sample(s, size=10**6)",
+    "a distribution's draw": "sampling.dist.discrete(values, spread).sample(s, size=10**7, threads=1)",
 }
 
 

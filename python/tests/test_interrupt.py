@@ -1,8 +1,8 @@
 """Ctrl-C stops a long call: a fill, a draw from every state of an Inputs (of
 a plain run or a Latin one) and a sobol run each end with KeyboardInterrupt
 soon after SIGINT, the State and the Inputs' states left as they were
-before the call.  Each call runs in a child process, long enough (tens of
-seconds) that it cannot end by itself within the bound; the bound is
+before the call.  Each call runs in a child process, long enough (seconds
+to tens of seconds) that it cannot end by itself within the bound; the bound is
 generous, no timing is asserted."""
 import signal
 import subprocess
@@ -11,8 +11,11 @@ import time
 
 import pytest
 
-# Every discrete draw over these scans a million weights to the last, which
-# holds them all: about a millisecond a draw, with little memory.
+# Every single discrete draw over these scans a million weights to the
+# last, which holds them all: about a millisecond a draw, with little
+# memory.  A fill halves its cumulative weights instead, so its long calls
+# spread the weight evenly (a cache miss a step of the search) and draw 10^7
+# values on one thread: seconds.
 CHILD = """
 import numpy as np
 import sampling
@@ -20,6 +23,7 @@ import sampling
 values = np.arange(1e6)
 weights = np.zeros(values.size)
 weights[-1] = 1.0
+spread = np.ones(values.size)
 s = sampling.State(1)
 x = sampling.Simulations(1, 10**5).input(0)
 before = x.states
@@ -37,7 +41,7 @@ except KeyboardInterrupt:
 """
 LONG_CALLS = {
     "a fill": "s.student_t(3.0, size=2**28)",  # one thread, about 90 ns a draw
-    "a discrete fill": "s.discrete(values, weights, size=10**6)",
+    "a discrete fill": "s.discrete(values, spread, size=10**7, threads=1)",
     "an Inputs draw": "x.discrete(values, weights)",
     "a masked Inputs draw": "x.discrete(values, weights, where=np.arange(10**5) % 2 == 0)",
     "a Latin plan's dist": "y.dist(slow)",
